@@ -1,0 +1,56 @@
+// The program's one window and GL context, and everything drawn in it: the
+// start-up sequence, the frame loop with its keyboard handling, and teardown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "app/Material.h"
+#include "app/RenderPasses.h"
+
+struct GLFWwindow;
+class Planet;
+class Shader;
+
+class Application {
+public:
+    GLFWwindow* window = nullptr;
+    float fov = 90.0f;        // vertical field of view, degrees
+    float nearPlane = 0.1f;   // near clip distance
+    float farPlane = 100.0f;  // far clip distance
+    int32_t width = 0;        // framebuffer size in pixels, queried every frame
+    int32_t height = 0;
+    std::unique_ptr<Shader> planetShader; // draws the planet into the off-screen target
+    std::unique_ptr<Material> material;
+    std::unique_ptr<Planet> planet;       // the terrain generator; a MarchingCubes
+    glm::mat4 viewMatrix{0.0f};
+    glm::mat4 projectionMatrix{0.0f};
+    glm::vec3 cameraFront{0.0f};
+    glm::vec3 cameraUp{0.0f};
+    glm::vec3 cameraPos{0.0f};
+    glm::vec3 lightPos{0.0f};
+    OffscreenTarget target;               // framebuffer, colourTexture, depthTexture
+    std::unique_ptr<Shader> finalShader;  // composites the target over the starfield
+    uint32_t quadVAO = 0;
+    uint32_t quadVBO = 0;
+
+    bool started = false; // init succeeded; teardown runs only then
+
+    Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    ~Application();
+
+    bool init();
+    // Runs frames until the window is asked to close. False when the frame
+    // could not draw (incomplete off-screen framebuffer).
+    bool run();
+    void processInput();
+
+private:
+    // Brings the off-screen target to the framebuffer's size when it changed.
+    void followFramebufferSize();
+};

@@ -1,0 +1,154 @@
+#include "app/RenderPasses.h"
+
+#include <iostream>
+
+#include <GL/glew.h>
+
+#include "planet/Planet.h"
+#include "render/Shader.h"
+
+namespace {
+
+// Two counter-clockwise triangles over the clip square: (x, y) then (u, v).
+constexpr float quadVertices[] = {
+    -1.0f, 1.0f,  0.0f, 1.0f, //
+    -1.0f, -1.0f, 0.0f, 0.0f, //
+    1.0f,  -1.0f, 1.0f, 0.0f, //
+    -1.0f, 1.0f,  0.0f, 1.0f, //
+    1.0f,  -1.0f, 1.0f, 0.0f, //
+    1.0f,  1.0f,  1.0f, 1.0f, //
+};
+static_assert(sizeof(quadVertices) == 96, "the screen quad is six vertices of four floats");
+
+void allocateTargetTextures(const OffscreenTarget& target) {
+    glBindTexture(GL_TEXTURE_2D, target.colourTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, target.width, target.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, target.depthTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, target.width, target.height, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+} // namespace
+
+void createOffscreenTarget(OffscreenTarget& target, int width, int height) {
+    target.width = width;
+    target.height = height;
+
+    glGenFramebuffers(1, &target.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+
+    glGenTextures(1, &target.colourTexture);
+    glBindTexture(GL_TEXTURE_2D, target.colourTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.colourTexture, 0);
+
+    glGenTextures(1, &target.depthTexture);
+    glBindTexture(GL_TEXTURE_2D, target.depthTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target.depthTexture, 0);
+
+    const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0};
+    glDrawBuffers(1, drawBuffers);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void resizeOffscreenTarget(OffscreenTarget& target, int width, int height) {
+    target.width = width;
+    target.height = height;
+    allocateTargetTextures(target);
+}
+
+void deleteOffscreenTarget(OffscreenTarget& target) {
+    glDeleteFramebuffers(1, &target.framebuffer);
+    glDeleteTextures(1, &target.colourTexture);
+    glDeleteTextures(1, &target.depthTexture);
+    target = OffscreenTarget{};
+}
+
+void createScreenQuad(uint32_t& quadVAO, uint32_t& quadVBO) {
+    glGenVertexArrays(1, &quadVAO);
+    glGenBuffers(1, &quadVBO);
+    glBindVertexArray(quadVAO);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVBO);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quadVertices), quadVertices, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+}
+
+void applyGlobalGlState() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+bool beginPlanetPass(const OffscreenTarget& target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glEnable(GL_DEPTH_TEST);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::cout << "[Error] Framebuffer is not complete!\n" << std::flush;
+        return false;
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
+}
+
+void drawPlanet(const Shader& planetShader, Planet& planet, const Material& material,
+                const glm::mat4& projectionMatrix, const glm::mat4& viewMatrix) {
+    planetShader.setVec3("planetPos", planet.position);
+    planet.setColourUniforms(planetShader);
+    planetShader.setVec3("material.ambient", material.ambient);
+    planetShader.setVec3("material.diffuse", material.diffuse);
+    planetShader.setVec3("material.specular", material.specular);
+
+    planetShader.setMat4("projectionMatrix", projectionMatrix);
+    planetShader.setMat4("viewMatrix", viewMatrix);
+
+    planetShader.use();
+    planet.updateModelMatrix();
+    planetShader.setMat4("modelMatrix", planet.modelMatrix);
+
+    planetShader.use();
+    glBindVertexArray(planet.vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(planet.indexCount), GL_UNSIGNED_INT, nullptr);
+}
+
+void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t quadVAO,
+                   const OffscreenTarget& target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    finalShader.setInt("colourTexture", 0);
+    finalShader.setInt("depthTexture", 1);
+    finalShader.use();
+    glBindVertexArray(quadVAO);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, target.colourTexture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, target.depthTexture);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void resetBindings() {
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}

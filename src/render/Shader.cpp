@@ -1,0 +1,97 @@
+#include "render/Shader.h"
+
+#include <fstream>
+#include <iostream>
+
+#include <GL/glew.h>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace {
+
+constexpr int infoLogSize = 512;
+
+} // namespace
+
+std::string Shader::readShaderFile(const char* path) {
+    std::ifstream file(path);
+    if (!file.is_open()) {
+        std::cout << "ERROR: Failed to open shader file: " << path << std::endl;
+        return {};
+    }
+    std::string source;
+    std::string line;
+    while (std::getline(file, line)) {
+        source += line;
+        source += '\n';
+    }
+    return source;
+}
+
+uint32_t Shader::compileShader(uint32_t stageType, const char* path) {
+    const std::string source = readShaderFile(path);
+    const GLuint shader = glCreateShader(stageType);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE) {
+        char log[infoLogSize] = {};
+        glGetShaderInfoLog(shader, infoLogSize, nullptr, log);
+        std::cout << "Failed to compile shader: " << path << std::endl;
+        std::cout << "Error:\n" << log << std::endl;
+    }
+    return shader;
+}
+
+Shader::Shader(const char* vertexPath, const char* fragmentPath) {
+    const GLuint vertexStage = compileShader(GL_VERTEX_SHADER, vertexPath);
+    const GLuint fragmentStage = compileShader(GL_FRAGMENT_SHADER, fragmentPath);
+
+    program = glCreateProgram();
+    glAttachShader(program, vertexStage);
+    glAttachShader(program, fragmentStage);
+    glLinkProgram(program);
+
+    GLint status = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status != GL_TRUE) {
+        char log[infoLogSize] = {};
+        glGetProgramInfoLog(program, infoLogSize, nullptr, log);
+        std::cout << "Failed to link shader program!" << std::endl;
+        std::cout << "Error:\n" << log << std::endl;
+    }
+
+    glUseProgram(0);
+    glDeleteShader(vertexStage);
+    glDeleteShader(fragmentStage);
+}
+
+Shader::~Shader() { glDeleteProgram(program); }
+
+void Shader::use() const { glUseProgram(program); }
+
+void Shader::setMat4(const char* name, const glm::mat4& value) const {
+    glUseProgram(program);
+    glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(value));
+    glUseProgram(0);
+}
+
+void Shader::setVec3(const char* name, const glm::vec3& value) const {
+    glUseProgram(program);
+    glUniform3fv(glGetUniformLocation(program, name), 1, glm::value_ptr(value));
+    glUseProgram(0);
+}
+
+void Shader::setFloat(const char* name, float value) const {
+    glUseProgram(program);
+    glUniform1f(glGetUniformLocation(program, name), value);
+    glUseProgram(0);
+}
+
+void Shader::setInt(const char* name, int32_t value) const {
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, name), value);
+    glUseProgram(0);
+}

@@ -30,46 +30,56 @@ uniform vec3 shoreCol;
 uniform vec3 steepCol;
 uniform vec3 deepOceanCol;
 uniform vec3 shallowOceanCol;
-uniform int erosionTest;      // 1: marching-cubes mesh, whose bare sphere has radius 1.15 * 116.5 / 127.5
+uniform int erosionTest;      // 1: marching-cubes mesh (see referenceRadius)
 
 out vec4 fragColour;
 
-// Mesh-space radius of the undisplaced surface for each generator.
-float seaLevelRadius() {
-    return erosionTest == 1 ? planetRadius * (1.15 * 116.5 / 127.5) : planetRadius;
+// Mesh-space radius that height 1.0 stands for. The sphere generator builds
+// around radius 1; the marching-cubes grid maps sample radius 114.5 (a little
+// inside its bare sphere of 116.5, where its terrain mostly lies) to
+// 1.15 * 114.5 / 127.5 in mesh space.
+float referenceRadius() {
+    return erosionTest == 1 ? planetRadius * (1.15 * 114.5 / 127.5) : planetRadius;
 }
 
 void main() {
     vec3 fromCentre = worldPosition - planetPos;
     vec3 radial = normalize(fromCentre);
     vec3 n = normalize(worldNormal);
-    float height = length(fromCentre) / seaLevelRadius();
+    float height = length(fromCentre) / referenceRadius();
 
-    // Water below sea level: shallow near the coast, deep further down.
-    float depth = 1.0 - height;
+    // The waterline lies shoreBlend below shoreHeight; the shore runs from the
+    // waterline up to shoreHeight, where it has turned into grass.
+    float seaLevel = shoreHeight - shoreBlend;
+
+    // Water: shallow near the coast, darkening to deep further down.
+    float depth = seaLevel - height;
     vec3 ocean = mix(shallowOceanCol, deepOceanCol, smoothstep(0.0, 0.02 + oceanBlend, depth));
 
-    // Land: shore band above the waterline blending into grass.
-    float shoreWidth = max(shoreBlend, 1e-4);
-    vec3 land = mix(shoreCol, grassCol, smoothstep(shoreHeight - shoreWidth, shoreHeight + shoreWidth, height));
+    vec3 land = mix(shoreCol, grassCol, smoothstep(seaLevel, max(shoreHeight, seaLevel + 1e-4), height));
 
     // Rock where the surface is steep, and on high ground above maxFlatHeight.
     float steepness = 1.0 - max(dot(n, radial), 0.0);
     float rock = smoothstep(steepThreshold, steepThreshold + max(steepBlend, 1e-4), steepness);
-    float elevation = (height - 1.0) * 10.0;
+    float elevation = (height - seaLevel) * 10.0;
     rock = max(rock, smoothstep(maxFlatHeight, maxFlatHeight + 0.1, elevation));
     land = mix(land, steepCol, rock);
 
-    vec3 base = height < 1.0 ? ocean : land;
+    bool water = height < seaLevel;
+    vec3 base = water ? ocean : land;
 
     // Phong-style lighting.
     vec3 toLight = normalize(lightPos0 - worldPosition);
     vec3 toEye = normalize(cameraPos - worldPosition);
     float diffuse = max(dot(n, toLight), 0.0);
-    float shininess = height < 1.0 ? 64.0 : 8.0;
-    float specularStrength = height < 1.0 ? 0.5 : 0.05;
+    float shininess = water ? 64.0 : 8.0;
+    float specularStrength = water ? 0.5 : 0.05;
     float specular = pow(max(dot(reflect(-toLight, n), toEye), 0.0), shininess) * specularStrength;
 
-    vec3 colour = material.ambient * base + material.diffuse * diffuse * base + material.specular * specular;
+    // A thin haze at the limb keeps the night side's outline visible.
+    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0);
+    vec3 haze = vec3(0.25, 0.45, 0.9) * rim * 0.35;
+
+    vec3 colour = material.ambient * base + material.diffuse * diffuse * base + material.specular * specular + haze;
     fragColour = vec4(colour, 1.0);
 }

@@ -1,8 +1,9 @@
 """Reads a screenshot through ImageMagick and answers one question about it.
 
 Commands (each prints its answer and exits 0, or prints why and exits 1):
-  planet-box PNG              bounding box of the planet: rows and columns where
-                              a large share of pixels is lit (stars are sparse)
+  planet-box PNG X0 Y0 X1 Y1  bounding box of the planet inside a region kept
+                              clear of the panels: rows and columns where a
+                              large share of pixels is lit (stars are sparse)
   stars PNG X0 Y0 X1 Y1       number of isolated bright pixels in a region
   mean PNG X0 Y0 X1 Y1        mean RGB of a region
   diff PNG1 PNG2 X0 Y0 X1 Y1  share of pixels that differ between two shots
@@ -31,10 +32,21 @@ def lit(p):
     return max(p) > 40
 
 
-def planet_box(img):
-    w, h, _ = img
-    rows = [y for y in range(0, h, 2) if sum(lit(pixel(img, x, y)) for x in range(0, w, 4)) > w / 4 * 0.05]
-    cols = [x for x in range(0, w, 2) if sum(lit(pixel(img, x, y)) for y in range(0, h, 4)) > h / 4 * 0.05]
+def longest_run(flags):
+    best = run = 0
+    for f in flags:
+        run = run + 1 if f else 0
+        best = max(best, run)
+    return best
+
+
+def planet_box(img, x0, y0, x1, y1):
+    # A row or column crossing the planet (or its lit limb) has a long run of
+    # pixels above the sky's level; stars are a few pixels wide.
+    def on(p):
+        return max(p) > 14
+    rows = [y for y in range(y0, y1) if longest_run(on(pixel(img, x, y)) for x in range(x0, x1)) >= 10]
+    cols = [x for x in range(x0, x1) if longest_run(on(pixel(img, x, y)) for y in range(y0, y1)) >= 10]
     if not rows or not cols:
         return None
     return min(cols), min(rows), max(cols), max(rows)
@@ -49,7 +61,7 @@ def main():
     cmd, path = sys.argv[1], sys.argv[2]
     img = load(path)
     if cmd == "planet-box":
-        box = planet_box(img)
+        box = planet_box(img, *(int(a) for a in sys.argv[3:7]))
         if box is None:
             print("none")
             return 1

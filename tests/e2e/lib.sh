@@ -31,6 +31,9 @@ cleanup() {
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
     fi
+    if [ -n "${VELTRANE_E2E_KEEP:-}" ]; then
+        mkdir -p "$VELTRANE_E2E_KEEP" && cp "$WORK"/*.png "$WORK"/*.txt "$VELTRANE_E2E_KEEP"/ 2>/dev/null || true
+    fi
     rm -rf "$WORK"
 }
 trap cleanup EXIT

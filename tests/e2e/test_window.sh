@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The app in a real window: it opens "Veltrane", draws the lit planet in the
+# centre over stars, W moves the planet, a resize keeps it centred and whole,
+# and Escape ends the process with status 0.
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb
+start_app
+window="$(wait_for_window Veltrane)"
+wait_for_lines '^Time Taken: [0-9]+\.[0-9]{3}$' 1
+sleep 2
+
+read -r w h < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
+[ "$w" = 1900 ] && [ "$h" = 1000 ] || fail "window is ${w}x${h}, expected 1900x1000"
+
+import -window "$window" "$WORK/first.png"
+read -r x0 y0 x1 y1 < <(image planet-box "$WORK/first.png" 480 0 1900 1000) || fail "no planet in the first screenshot"
+cx=$(( (x0 + x1) / 2 )); cy=$(( (y0 + y1) / 2 ))
+echo "planet box $x0 $y0 $x1 $y1, centre $cx $cy"
+[ $(( cx > 900 && cx < 1000 && cy > 450 && cy < 550 )) = 1 ] || fail "planet not centred: $cx $cy"
+[ $(( x1 - x0 > 120 )) = 1 ] || fail "planet too small: $x0..$x1"
+
+read -r r g b < <(image mean "$WORK/first.png" $((cx - 40)) $((cy - 40)) $((cx + 40)) $((cy + 40)))
+echo "centre colour $r $g $b"
+[ $(( r + g + b > 60 )) = 1 ] || fail "the planet's centre is not lit ($r $g $b)"
+
+# Stars in the four corners of the window, away from the panels.
+stars=0
+for region in "1500 600 1900 1000" "1500 0 1900 400" "0 700 400 1000"; do
+    n=$(image stars "$WORK/first.png" $region)
+    stars=$((stars + n))
+done
+echo "bright star pixels in the corners: $stars"
+[ "$stars" -gt 20 ] || fail "no starfield around the planet"
+
+# W held moves the planet away from the camera.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool keydown w; sleep 1; xdotool keyup w
+sleep 1
+import -window "$window" "$WORK/moved.png"
+changed=$(image diff "$WORK/first.png" "$WORK/moved.png" 800 350 1100 650)
+echo "share of changed pixels around the planet after W: $changed"
+python3 -c "import sys; sys.exit(0 if float('$changed') > 0.05 else 1)" || fail "W did not move the planet"
+read -r mx0 my0 mx1 my1 < <(image planet-box "$WORK/moved.png" 480 0 1900 1000) || fail "planet gone after W"
+[ $(( mx1 - mx0 < x1 - x0 )) = 1 ] || fail "planet did not get smaller moving away ($x0..$x1 then $mx0..$mx1)"
+
+# After a resize the planet is still centred and whole.
+xdotool windowsize --sync "$window" 1200 700 || true
+sleep 2
+read -r w h < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
+import -window "$window" "$WORK/resized.png"
+read -r rx0 ry0 rx1 ry1 < <(image planet-box "$WORK/resized.png" 480 0 "$w" "$h") || fail "no planet after resize"
+rcx=$(( (rx0 + rx1) / 2 )); rcy=$(( (ry0 + ry1) / 2 ))
+echo "after resize to ${w}x${h}: box $rx0 $ry0 $rx1 $ry1"
+[ $(( rcx > w / 2 - 40 && rcx < w / 2 + 40 && rcy > h / 2 - 40 && rcy < h / 2 + 40 )) = 1 ] ||
+    fail "planet not centred after resize: $rcx $rcy in ${w}x${h}"
+[ $(( rx0 > 0 && ry0 > 0 && rx1 < w - 1 && ry1 < h - 1 )) = 1 ] || fail "planet cut off after resize"
+
+quit_with_escape "$window"
+echo PASS

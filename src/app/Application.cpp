@@ -53,6 +53,10 @@ bool Application::init() {
     }
     glfwGetFramebufferSize(window, &width, &height);
     glfwMakeContextCurrent(window);
+    // Keys are read as held state once per frame; sticky keys keep a press
+    // that was released before the frame looked (a quick tap of Escape
+    // during a slow rebuild frame) visible to that frame.
+    glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_TRUE);
 
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {

@@ -104,7 +104,9 @@ image() {
 quit_with_escape() {
     local window="$1"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
-    xdotool key --clearmodifiers Escape
+    xdotool keydown Escape
+    sleep 0.5
+    xdotool keyup Escape
     local status=0
     for _ in $(seq 1 100); do
         if ! kill -0 "$APP_PID" 2>/dev/null; then

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The default marching-cubes planet: its build is reported ("Vertex Count: "
+# then "Time Taken: " with three decimals), it shows ocean and land over the
+# stars, and typing a new "Noise Scale" into the panel rebuilds it.
+source "$(dirname "$0")/lib.sh"
+
+start_xvfb
+start_app
+window="$(wait_for_window Veltrane)"
+wait_for_lines '^Time Taken: ' 1
+sleep 2
+
+head -n 2 "$WORK/stdout.txt" > "$WORK/first_build.txt"
+grep -qE '^Vertex Count: [1-9][0-9]*$' <(sed -n 1p "$WORK/first_build.txt") || fail "first line is not a vertex count"
+grep -qE '^Time Taken: [0-9]+\.[0-9]{3}$' <(sed -n 2p "$WORK/first_build.txt") || fail "second line is not a timing"
+
+import -window "$window" "$WORK/planet.png"
+read -r x0 y0 x1 y1 < <(image planet-box "$WORK/planet.png" 480 150 1420 1000) || fail "no planet"
+read -r ocean land rock < <(image colours "$WORK/planet.png" "$x0" "$y0" "$x1" "$y1")
+echo "planet box $x0 $y0 $x1 $y1: ocean $ocean land $land rock $rock"
+python3 -c "import sys; sys.exit(0 if $ocean > 0.05 and $land > 0.05 else 1)" || fail "expected both ocean and land"
+stars=$(image stars "$WORK/planet.png" 1500 600 1900 1000)
+[ "$stars" -gt 10 ] || fail "no stars around the planet"
+
+# ctrl+click turns the "Noise Scale" slider into a text field; type a value.
+xdotool mousemove --window "$window" 195 177
+sleep 0.3
+xdotool keydown ctrl click 1 keyup ctrl
+sleep 0.5
+xdotool type --delay 50 "0.15"
+xdotool key Return
+wait_for_lines '^Time Taken: ' 2 120
+tail -n 2 "$WORK/stdout.txt" > "$WORK/second_build.txt"
+grep -qE '^Vertex Count: [1-9][0-9]*$' <(sed -n 1p "$WORK/second_build.txt") || fail "the rebuild printed no vertex count first"
+grep -qE '^Time Taken: [0-9]+\.[0-9]{3}$' <(sed -n 2p "$WORK/second_build.txt") || fail "the rebuild printed no timing second"
+[ "$(sed -n 1p "$WORK/first_build.txt")" != "$(sed -n 1p "$WORK/second_build.txt")" ] ||
+    fail "the new noise scale built the same mesh"
+
+sleep 1
+import -window "$window" "$WORK/edited.png"
+changed=$(image diff "$WORK/planet.png" "$WORK/edited.png" "$x0" "$y0" "$x1" "$y1")
+echo "share of planet pixels changed by the edit: $changed"
+python3 -c "import sys; sys.exit(0 if $changed > 0.05 else 1)" || fail "the picture did not change"
+
+quit_with_escape "$window"
+echo PASS

@@ -37,6 +37,11 @@ Application::Application() {
 }
 
 bool Application::init() {
+    // GLFW's own reasons (no display, no suitable context) go to standard
+    // error, so a start-up that fails without a line of its own is explained.
+    glfwSetErrorCallback([](int code, const char* description) {
+        std::cerr << "GLFW error " << code << ": " << description << std::endl;
+    });
     if (!glfwInit()) {
         return false;
     }

@@ -1,0 +1,161 @@
+// The "Planet Controls" panel, driven through headless Dear ImGui frames (no
+// window, no GL): clamps of typed values, and which edits ask for a rebuild.
+#include <cfloat>
+#include <cmath>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "planet/Planet.h"
+
+namespace {
+
+// A Dear ImGui context with a built font atlas and no settings file; frames
+// are run by hand with a scripted mouse.
+class HeadlessGui : public ::testing::Test {
+protected:
+    Planet planet;
+
+    void SetUp() override {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1900.0f, 2000.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        planet.regenerate = false;
+        // Two frames let the new window size itself to its contents.
+        frame();
+        frame();
+    }
+
+    void TearDown() override { ImGui::DestroyContext(); }
+
+    void frame(ImVec2 mouse = ImVec2(-FLT_MAX, -FLT_MAX), bool mouseDown = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = mouse;
+        io.MouseDown[0] = mouseDown;
+        ImGui::NewFrame();
+        planet.drawControls();
+        ImGui::EndFrame();
+    }
+
+    static ImGuiID panelItemId(const char* label) {
+        return ImHashStr(label, 0, ImHashStr("Planet Controls"));
+    }
+
+    // Finds a point over the widget with this id by sweeping the mouse down the
+    // panel; the sweep itself edits nothing (the button stays up).
+    bool findWidget(ImGuiID id, ImVec2& at) {
+        const ImGuiWindow* window = ImGui::FindWindowByName("Planet Controls");
+        if (window == nullptr) {
+            return false;
+        }
+        const float x = window->Pos.x + 60.0f;
+        for (float y = window->Pos.y; y < window->Pos.y + window->Size.y; y += 3.0f) {
+            frame(ImVec2(x, y));
+            if (GImGui->HoveredId == id) {
+                at = ImVec2(x, y);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Presses the mouse on the widget, drags it `dragX` to the right, releases.
+    void drag(ImVec2 at, float dragX) {
+        frame(at, true);
+        frame(ImVec2(at.x + dragX * 0.5f, at.y), true);
+        frame(ImVec2(at.x + dragX, at.y), true);
+        frame(ImVec2(at.x + dragX, at.y), false);
+    }
+};
+
+} // namespace
+
+TEST_F(HeadlessGui, TypedValuesAreClampedWithoutAskingForARebuild) {
+    planet.meshDetail = 2000;
+    planet.planetRadius = 20.0f;
+    planet.noiseScale = 0.001f;
+    planet.noiseRoughnessBase = 1000.0f;
+    planet.noiseLayers = 0;
+    planet.detailLevel = 11;
+    planet.power = -1.0f;
+    planet.gain = 5.0f;
+    planet.baseHeight = -3.0f;
+    planet.mountainRoughness = NAN;
+    planet.grassCol = glm::vec3(-0.5f, 0.25f, 1.0f);
+    planet.noiseOffset = glm::vec3(-50.0f); // three-float sliders are not clamped
+    frame();
+
+    EXPECT_EQ(planet.meshDetail, 1000);
+    EXPECT_EQ(planet.planetRadius, 10.0f);
+    EXPECT_EQ(planet.noiseScale, 0.01f);
+    EXPECT_EQ(planet.noiseRoughnessBase, 400.0f);
+    EXPECT_EQ(planet.noiseLayers, 1);
+    EXPECT_EQ(planet.detailLevel, 10);
+    EXPECT_EQ(planet.power, 0.0f);
+    EXPECT_EQ(planet.gain, 4.0f);
+    EXPECT_EQ(planet.baseHeight, -2.0f);
+    EXPECT_EQ(planet.mountainRoughness, 0.0f) << "a value that is not a number falls to the low bound";
+    EXPECT_EQ(planet.grassCol, glm::vec3(0.0f, 0.25f, 1.0f));
+    EXPECT_EQ(planet.noiseOffset, glm::vec3(-50.0f));
+    EXPECT_FALSE(planet.regenerate) << "a clamp alone must not rebuild";
+}
+
+TEST_F(HeadlessGui, DefaultsPassThroughUntouched) {
+    const Planet defaults;
+    frame();
+    EXPECT_EQ(planet.meshDetail, defaults.meshDetail);
+    EXPECT_EQ(planet.noiseScale, defaults.noiseScale);
+    EXPECT_EQ(planet.noiseRoughnessBase, defaults.noiseRoughnessBase);
+    EXPECT_EQ(planet.shoreHeight, defaults.shoreHeight);
+    EXPECT_EQ(planet.shallowOceanCol, defaults.shallowOceanCol);
+    EXPECT_FALSE(planet.regenerate);
+}
+
+TEST_F(HeadlessGui, DraggingMeshDetailStopsAtTheSliderEndAndRebuilds) {
+    ImVec2 at;
+    ASSERT_TRUE(findWidget(panelItemId("Mesh Detail"), at));
+    drag(at, 3000.0f);
+    EXPECT_EQ(planet.meshDetail, 500);
+    EXPECT_TRUE(planet.regenerate);
+}
+
+TEST_F(HeadlessGui, ShapingSlidersAskForARebuild) {
+    for (const char* label : {"Noise Scale", "Detail Level", "Gain"}) {
+        SCOPED_TRACE(label);
+        planet.regenerate = false;
+        ImVec2 at;
+        ASSERT_TRUE(findWidget(panelItemId(label), at));
+        drag(at, -3000.0f);
+        EXPECT_TRUE(planet.regenerate);
+    }
+    EXPECT_EQ(planet.noiseScale, 0.01f);
+    EXPECT_EQ(planet.detailLevel, 1);
+    EXPECT_EQ(planet.gain, 0.0f);
+}
+
+TEST_F(HeadlessGui, RadiusAndColouringEditsDoNotRebuild) {
+    ImVec2 at;
+    ASSERT_TRUE(findWidget(panelItemId("Planet Radius"), at));
+    drag(at, 3000.0f);
+    EXPECT_EQ(planet.planetRadius, 10.0f);
+
+    ASSERT_TRUE(findWidget(panelItemId("Shore Height"), at));
+    drag(at, -3000.0f);
+    EXPECT_EQ(planet.shoreHeight, 1.0f);
+
+    // The red channel of a colour edit is a 0..255 drag inside the edit's own id scope.
+    const glm::vec3 grass = planet.grassCol;
+    ASSERT_TRUE(findWidget(ImHashStr("##X", 0, panelItemId("Grass Colour")), at));
+    drag(at, 60.0f);
+    EXPECT_GT(planet.grassCol.x, grass.x);
+    EXPECT_EQ(planet.grassCol.y, grass.y);
+
+    EXPECT_FALSE(planet.regenerate);
+}

@@ -1,5 +1,167 @@
-// placeholder until the File window lands (the bake helper owns this file; replace freely)
+// The File window's widgets and actions. The actions are thin: presets,
+// export and the colouring live in the planet library; this file adds the
+// widgets, the screenshot read-back and the reporting.
 #include "app/FileWindow.h"
 
-void FileWindow::draw(Planet&) {}
-void FileWindow::afterFrameDrawn(int, int) {}
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include <GL/glew.h>
+#include <imgui.h>
+#include <stb_image_write.h>
+
+#include "planet/MeshExport.h"
+#include "planet/Planet.h"
+#include "planet/PlanetParameters.h"
+#include "planet/PlanetPreset.h"
+#include "planet/SurfaceColour.h"
+
+namespace {
+
+constexpr float windowWidth = 440.0f;
+
+bool endsWithPng(const std::string& file) {
+    if (file.size() < 4) {
+        return false;
+    }
+    std::string extension = file.substr(file.size() - 4);
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return extension == ".png";
+}
+
+void appendBytes(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+    const auto* begin = static_cast<const unsigned char*>(data);
+    bytes->insert(bytes->end(), begin, begin + size);
+}
+
+} // namespace
+
+void FileWindow::draw(Planet& planet) {
+    // Top right, clear of the generator's panel, until the user moves it.
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(display.x - windowWidth - 10.0f, 10.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(windowWidth, 130.0f), ImGuiCond_FirstUseEver);
+    ImGui::Begin("File");
+    ImGui::InputText("Path", path, sizeof(path));
+    const std::string file = path;
+    if (ImGui::Button("Save preset")) {
+        savePreset(planet, file);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Load preset")) {
+        loadPreset(planet, file);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Export mesh")) {
+        exportMesh(planet, file);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Screenshot")) {
+        requestScreenshot(file);
+    }
+    ImGui::Text("Presets .json, meshes .glb .obj .ply, screenshots .png");
+    if (!message.empty()) {
+        const ImVec4 colour =
+            messageIsError ? ImVec4(1.0f, 0.4f, 0.4f, 1.0f) : ImVec4(0.6f, 1.0f, 0.6f, 1.0f);
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextColored(colour, "%s", message.c_str());
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::End();
+}
+
+void FileWindow::afterFrameDrawn(int framebufferWidth, int framebufferHeight) {
+    if (pendingScreenshot.empty()) {
+        return;
+    }
+    const std::string file = pendingScreenshot;
+    pendingScreenshot.clear();
+    std::string error;
+    if (writeFramebufferPng(0, framebufferWidth, framebufferHeight, file, error)) {
+        report(true, "Saved screenshot " + file + " (" + std::to_string(framebufferWidth) + "x" +
+                         std::to_string(framebufferHeight) + ")");
+    } else {
+        report(false, "Screenshot failed: " + error);
+    }
+}
+
+bool FileWindow::savePreset(const Planet& planet, const std::string& file) {
+    std::string error;
+    if (!writePresetFile(file, captureSettings(planet), error)) {
+        return report(false, "Save preset failed: " + error);
+    }
+    return report(true, "Saved preset " + file);
+}
+
+bool FileWindow::loadPreset(Planet& planet, const std::string& file) {
+    Preset preset;
+    std::string error;
+    PlanetSettings settings = captureSettings(planet);
+    if (!readPresetFile(file, preset, error) || !applyPreset(preset, settings, error)) {
+        return report(false, "Load preset failed: " + error);
+    }
+    applySettings(settings, planet);
+    return report(true, "Loaded preset " + file);
+}
+
+bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
+    MeshFormat format;
+    if (!meshFormatFromPath(file, format)) {
+        return report(false, "Export mesh failed: " + file + " must end in .glb, .obj or .ply");
+    }
+    const std::vector<glm::vec3> colours = surfaceColours(planet);
+    std::string error;
+    if (!::exportMesh(file, format, MeshView{planet.vertices, planet.indices, colours}, error)) {
+        return report(false, "Export mesh failed: " + error);
+    }
+    return report(true, "Exported " + std::to_string(planet.vertices.size()) + " vertices and " +
+                            std::to_string(planet.indices.size() / 3) + " triangles to " + file);
+}
+
+bool FileWindow::requestScreenshot(const std::string& file) {
+    if (!endsWithPng(file)) {
+        return report(false, "Screenshot failed: " + file + " must end in .png");
+    }
+    pendingScreenshot = file;
+    return true;
+}
+
+bool FileWindow::report(bool succeeded, const std::string& text) {
+    message = text;
+    messageIsError = !succeeded;
+    std::cout << text << std::endl;
+    return succeeded;
+}
+
+bool writeFramebufferPng(uint32_t framebuffer, int width, int height, const std::string& file,
+                         std::string& error) {
+    if (width <= 0 || height <= 0) {
+        error = "nothing to capture (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::vector<unsigned char> pixels(rowBytes * static_cast<size_t>(height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadBuffer(framebuffer == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+
+    // GL's rows run bottom to top; PNG's top to bottom.
+    std::vector<unsigned char> flipped(pixels.size());
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(pixels.data() + static_cast<size_t>(height - 1 - y) * rowBytes, rowBytes,
+                    flipped.data() + static_cast<size_t>(y) * rowBytes);
+    }
+    std::vector<unsigned char> png;
+    if (stbi_write_png_to_func(appendBytes, &png, width, height, 3, flipped.data(),
+                               static_cast<int>(rowBytes)) == 0) {
+        error = "could not encode the PNG";
+        return false;
+    }
+    return writeFileAtomically(file, png.data(), png.size(), error);
+}

@@ -1,14 +1,43 @@
-// The "File" window: a path field and buttons to save or load a preset,
-// export the mesh and take a screenshot of the window.
+// The "File" window: a path field and four buttons that get a planet out of
+// the app and back in: "Save preset", "Load preset", "Export mesh" (.glb,
+// .obj or .ply by the path's extension) and "Screenshot" (PNG of the window).
+//
+// Every result is shown in the window and written to standard output. A
+// preset is checked whole before any value reaches the planet, so a bad file
+// leaves the planet on screen as it was.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 class Planet;
 
 class FileWindow {
 public:
+    char path[1024] = "planet.json"; // the path field; relative to the working directory
+    std::string message;             // result of the last action, shown under the buttons
+    bool messageIsError = false;     // shown in red when set
+    std::string pendingScreenshot;   // a requested screenshot waiting for the frame to be drawn
+
     // Draws the window; call inside the GUI frame, after the generator's panel.
     void draw(Planet& planet);
     // Called once the frame (planet, composite and GUI) is drawn into the
     // window's back buffer and before the swap: takes a requested screenshot.
     void afterFrameDrawn(int framebufferWidth, int framebufferHeight);
+
+    // The buttons' actions. Each reports its result and returns whether it succeeded.
+    bool savePreset(const Planet& planet, const std::string& file);
+    // Applies the preset's values and sets regenerate, or changes nothing.
+    bool loadPreset(Planet& planet, const std::string& file);
+    bool exportMesh(const Planet& planet, const std::string& file);
+    // Checks the name; the picture is taken by the next afterFrameDrawn.
+    bool requestScreenshot(const std::string& file);
+
+private:
+    bool report(bool succeeded, const std::string& text);
 };
+
+// Reads the colour of framebuffer (0: the window's back buffer) and writes it
+// as a PNG, top row first. Needs a current GL context.
+bool writeFramebufferPng(uint32_t framebuffer, int width, int height, const std::string& file,
+                         std::string& error);

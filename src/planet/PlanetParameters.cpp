@@ -1,0 +1,376 @@
+// The parameter table and the checks shared by every way of setting a
+// parameter from outside the control panels (command line, preset file, File
+// window). Lookups are linear over a table of a few dozen entries.
+#include "planet/PlanetParameters.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "planet/MarchingCubes.h"
+#include "planet/Planet.h"
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr ParameterRange freeRange{-infinity, infinity};
+constexpr ParameterRange colourRange{0.0, 255.0};
+
+constexpr ParameterRange between(double low, double high) {
+    return ParameterRange{low, high};
+}
+
+// Planet members shared by both generators: one range per panel.
+PlanetParameter shared(const char* name, ParameterType type, ParameterField field,
+                       ParameterRange marchingCubes, ParameterRange sphere) {
+    return PlanetParameter{name, type, field, marchingCubes, sphere, false};
+}
+
+PlanetParameter marchingCubesOnly(const char* name, ParameterType type, ParameterField field,
+                                  ParameterRange range) {
+    return PlanetParameter{name, type, field, range, freeRange, true};
+}
+
+using P = Planet;
+using MC = MarchingCubes;
+using T = ParameterType;
+
+// note: both panels clamp colour components to 0..255 although colours are
+// stored as 0..1, so only a negative component is refused.
+const std::array<PlanetParameter, 39>& table() {
+    static const std::array<PlanetParameter, 39> parameters = {
+        shared("planetRadius", T::Float, &P::planetRadius, freeRange, between(0.5, 10.0)),
+        shared("meshDetail", T::Int, &P::meshDetail, freeRange, between(2, 1000)),
+        shared("noiseLayers", T::Int, &P::noiseLayers, between(1, 10), between(1, 10)),
+        shared("noiseScale", T::Float, &P::noiseScale, between(0.01, 0.2), between(0.01, 0.2)),
+        shared("noiseRoughnessBase", T::Float, &P::noiseRoughnessBase, between(0.0, 400.0),
+               between(0.0, 400.0)),
+        shared("noiseRoughnessScalar", T::Float, &P::noiseRoughnessScalar, between(1.0, 10.0),
+               between(1.0, 10.0)),
+        shared("noiseOffset", T::Vec3, &P::noiseOffset, freeRange, freeRange),
+        shared("noisePersistence", T::Float, &P::noisePersistence, between(0.0, 1.0), between(0.0, 1.0)),
+        shared("mountainOffset", T::Vec3, &P::mountainOffset, freeRange, freeRange),
+        shared("detailLevel", T::Int, &P::detailLevel, between(1, 10), between(1, 10)),
+        shared("detailPersistence", T::Float, &P::detailPersistence, between(0.0, 1.0), between(0.0, 1.0)),
+        shared("detailLacunarity", T::Float, &P::detailLacunarity, between(0.0, 5.0), between(0.0, 5.0)),
+        shared("mountainFrequency", T::Float, &P::mountainFrequency, between(0.0, 10.0), between(0.0, 10.0)),
+        shared("mountainHeight", T::Float, &P::mountainHeight, between(0.0, 50.0), between(0.0, 50.0)),
+        shared("power", T::Float, &P::power, freeRange, between(0.0, 10.0)),
+        shared("gain", T::Float, &P::gain, freeRange, between(0.0, 4.0)),
+        shared("baseHeight", T::Float, &P::baseHeight, between(-2.0, 2.0), between(-2.0, 2.0)),
+        shared("maskOffset", T::Vec3, &P::maskOffset, freeRange, freeRange),
+        shared("mountainRoughness", T::Float, &P::mountainRoughness, between(0.0, 4.0), between(0.0, 4.0)),
+        shared("showMountainMask", T::Bool, &P::showMountainMask, freeRange, freeRange),
+        shared("maxFlatHeight", T::Float, &P::maxFlatHeight, freeRange, freeRange),
+        shared("shoreHeight", T::Float, &P::shoreHeight, freeRange, freeRange),
+        shared("shoreBlend", T::Float, &P::shoreBlend, freeRange, freeRange),
+        shared("steepThreshold", T::Float, &P::steepThreshold, freeRange, freeRange),
+        shared("steepBlend", T::Float, &P::steepBlend, freeRange, freeRange),
+        shared("oceanBlend", T::Float, &P::oceanBlend, freeRange, freeRange),
+        shared("shallowOceanCol", T::Vec3, &P::shallowOceanCol, colourRange, colourRange),
+        shared("deepOceanCol", T::Vec3, &P::deepOceanCol, colourRange, colourRange),
+        shared("shoreCol", T::Vec3, &P::shoreCol, colourRange, colourRange),
+        shared("grassCol", T::Vec3, &P::grassCol, colourRange, colourRange),
+        shared("steepCol", T::Vec3, &P::steepCol, colourRange, colourRange),
+        marchingCubesOnly("capDepth", T::Bool, &MC::capDepth, freeRange),
+        marchingCubesOnly("basePlanetNoiseFrequency", T::Float, &MC::basePlanetNoiseFrequency,
+                          between(0.0, 3.0)),
+        marchingCubesOnly("enableCaves", T::Bool, &MC::enableCaves, freeRange),
+        marchingCubesOnly("caveMaskBaseMultiplier", T::Float, &MC::caveMaskBaseMultiplier, freeRange),
+        marchingCubesOnly("caveMaskMultiplier", T::Float, &MC::caveMaskMultiplier, between(-infinity, 20.0)),
+        marchingCubesOnly("caveMultiplier", T::Float, &MC::caveMultiplier, between(0.0, 20.0)),
+        marchingCubesOnly("caveMaskCount", T::Int, &MC::caveMaskCount, between(1, 10)),
+        marchingCubesOnly("gridDetail", T::Int, &MC::gridDetail, between(50, 600)),
+    };
+    return parameters;
+}
+
+// The class a pointer to member belongs to, and the member's type.
+template <class Member> struct MemberOf;
+template <class Owner, class Value> struct MemberOf<Value Owner::*> {
+    using owner = Owner;
+    using value = Value;
+};
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool parseFloat(std::string_view text, float& value) {
+    text = trim(text);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && status == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+std::string describeValue(const ParameterValue& value) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, int32_t>) {
+                return std::to_string(v);
+            } else if constexpr (std::is_same_v<V, float>) {
+                return formatFloat(v);
+            } else if constexpr (std::is_same_v<V, bool>) {
+                return v ? "true" : "false";
+            } else {
+                return formatFloat(v.x) + "," + formatFloat(v.y) + "," + formatFloat(v.z);
+            }
+        },
+        value);
+}
+
+bool outside(float v, const ParameterRange& range) {
+    return v < static_cast<float>(range.low) || v > static_cast<float>(range.high);
+}
+
+} // namespace
+
+const char* generatorName(GeneratorKind kind) {
+    return kind == GeneratorKind::MarchingCubes ? "marching-cubes" : "sphere";
+}
+
+bool parseGeneratorName(std::string_view text, GeneratorKind& kind) {
+    if (text == "marching-cubes") {
+        kind = GeneratorKind::MarchingCubes;
+        return true;
+    }
+    if (text == "sphere") {
+        kind = GeneratorKind::Sphere;
+        return true;
+    }
+    return false;
+}
+
+GeneratorKind generatorOf(const Planet& planet) {
+    return dynamic_cast<const MarchingCubes*>(&planet) != nullptr ? GeneratorKind::MarchingCubes
+                                                                  : GeneratorKind::Sphere;
+}
+
+std::span<const PlanetParameter> planetParameters() {
+    return table();
+}
+
+const PlanetParameter* findPlanetParameter(std::string_view name) {
+    for (const PlanetParameter& parameter : planetParameters()) {
+        if (name == parameter.name) {
+            return &parameter;
+        }
+    }
+    return nullptr;
+}
+
+bool appliesTo(const PlanetParameter& parameter, GeneratorKind kind) {
+    return kind == GeneratorKind::MarchingCubes || !parameter.marchingCubesOnly;
+}
+
+const ParameterRange& rangeFor(const PlanetParameter& parameter, GeneratorKind kind) {
+    return kind == GeneratorKind::MarchingCubes ? parameter.marchingCubes : parameter.sphere;
+}
+
+ParameterValue& PlanetSettings::valueOf(const PlanetParameter& parameter) {
+    return values[static_cast<size_t>(&parameter - planetParameters().data())];
+}
+
+const ParameterValue& PlanetSettings::valueOf(const PlanetParameter& parameter) const {
+    return values[static_cast<size_t>(&parameter - planetParameters().data())];
+}
+
+PlanetSettings captureSettings(const Planet& planet) {
+    PlanetSettings settings;
+    settings.generator = generatorOf(planet);
+    const auto* marchingCubes = dynamic_cast<const MarchingCubes*>(&planet);
+    for (const PlanetParameter& parameter : planetParameters()) {
+        settings.values.push_back(std::visit(
+            [&](auto member) -> ParameterValue {
+                using Member = MemberOf<decltype(member)>;
+                if constexpr (std::is_same_v<typename Member::owner, MarchingCubes>) {
+                    using V = typename Member::value;
+                    return marchingCubes != nullptr ? ParameterValue(marchingCubes->*member)
+                                                    : ParameterValue(V{});
+                } else {
+                    return ParameterValue(planet.*member);
+                }
+            },
+            parameter.field));
+    }
+    return settings;
+}
+
+void applySettings(const PlanetSettings& settings, Planet& planet) {
+    auto* marchingCubes = dynamic_cast<MarchingCubes*>(&planet);
+    for (const PlanetParameter& parameter : planetParameters()) {
+        if (!appliesTo(parameter, settings.generator)) {
+            continue;
+        }
+        const ParameterValue& value = settings.valueOf(parameter);
+        std::visit(
+            [&](auto member) {
+                using Member = MemberOf<decltype(member)>;
+                using V = typename Member::value;
+                if constexpr (std::is_same_v<typename Member::owner, MarchingCubes>) {
+                    if (marchingCubes != nullptr) {
+                        marchingCubes->*member = std::get<V>(value);
+                    }
+                } else {
+                    planet.*member = std::get<V>(value);
+                }
+            },
+            parameter.field);
+    }
+    planet.regenerate = true;
+}
+
+bool checkParameterValue(const PlanetParameter& parameter, GeneratorKind kind, const ParameterValue& value,
+                         std::string& error) {
+    const ParameterRange& range = rangeFor(parameter, kind);
+    const std::string allowed = describeRange(range, parameter.type);
+    bool finite = true;
+    bool inRange = true;
+    if (const auto* i = std::get_if<int32_t>(&value)) {
+        inRange = static_cast<double>(*i) >= range.low && static_cast<double>(*i) <= range.high;
+    } else if (const auto* f = std::get_if<float>(&value)) {
+        finite = std::isfinite(*f);
+        inRange = !outside(*f, range);
+    } else if (const auto* v = std::get_if<glm::vec3>(&value)) {
+        for (int c = 0; c < 3; ++c) {
+            finite = finite && std::isfinite((*v)[c]);
+            inRange = inRange && !outside((*v)[c], range);
+        }
+    }
+    if (!finite) {
+        error = std::string(parameter.name) + " must be finite (allowed: " + allowed + ")";
+        return false;
+    }
+    if (!inRange) {
+        error = std::string(parameter.name) + " = " + describeValue(value) +
+                " is outside its allowed range " + allowed;
+        return false;
+    }
+    return true;
+}
+
+bool parseParameterText(const PlanetParameter& parameter, std::string_view text, ParameterValue& value,
+                        std::string& error) {
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    const std::string_view trimmed = trim(text);
+    switch (parameter.type) {
+    case ParameterType::Int: {
+        int32_t i = 0;
+        std::string_view digits = trimmed;
+        if (!digits.empty() && digits.front() == '+') {
+            digits.remove_prefix(1);
+        }
+        const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), i);
+        if (digits.empty() || status != std::errc() || end != digits.data() + digits.size()) {
+            error = std::string(parameter.name) + " expects a whole number, got " + quoted;
+            return false;
+        }
+        value = i;
+        return true;
+    }
+    case ParameterType::Float: {
+        float f = 0.0f;
+        if (!parseFloat(trimmed, f)) {
+            error = std::string(parameter.name) + " expects a finite number, got " + quoted;
+            return false;
+        }
+        value = f;
+        return true;
+    }
+    case ParameterType::Bool:
+        if (trimmed == "1" || trimmed == "true") {
+            value = true;
+            return true;
+        }
+        if (trimmed == "0" || trimmed == "false") {
+            value = false;
+            return true;
+        }
+        error = std::string(parameter.name) + " expects 0, 1, true or false, got " + quoted;
+        return false;
+    case ParameterType::Vec3: {
+        glm::vec3 v{0.0f};
+        std::string_view rest = trimmed;
+        for (int c = 0; c < 3; ++c) {
+            const size_t comma = rest.find(',');
+            const bool last = c == 2;
+            if ((comma == std::string_view::npos) != last ||
+                !parseFloat(last ? rest : rest.substr(0, comma), v[c])) {
+                error = std::string(parameter.name) + " expects three finite numbers X,Y,Z, got " + quoted;
+                return false;
+            }
+            rest = last ? std::string_view() : rest.substr(comma + 1);
+        }
+        value = v;
+        return true;
+    }
+    }
+    return false;
+}
+
+bool applyAssignment(std::string_view assignment, PlanetSettings& settings, std::string& error) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        error = "expected NAME=VALUE, got \"" + std::string(assignment) + "\"";
+        return false;
+    }
+    const std::string_view name = assignment.substr(0, equals);
+    const PlanetParameter* parameter = findPlanetParameter(name);
+    if (parameter == nullptr) {
+        error = "unknown parameter \"" + std::string(name) + "\"";
+        return false;
+    }
+    if (!appliesTo(*parameter, settings.generator)) {
+        error =
+            std::string(parameter->name) + " is a marching-cubes parameter; the sphere generator has none";
+        return false;
+    }
+    ParameterValue value;
+    if (!parseParameterText(*parameter, assignment.substr(equals + 1), value, error) ||
+        !checkParameterValue(*parameter, settings.generator, value, error)) {
+        return false;
+    }
+    settings.valueOf(*parameter) = value;
+    return true;
+}
+
+std::string describeRange(const ParameterRange& range, ParameterType type) {
+    const auto number = [type](double v) {
+        return type == ParameterType::Int ? std::to_string(static_cast<int64_t>(v))
+                                          : formatFloat(static_cast<float>(v));
+    };
+    const bool hasLow = std::isfinite(range.low);
+    const bool hasHigh = std::isfinite(range.high);
+    if (type == ParameterType::Bool) {
+        return "true or false";
+    }
+    const std::string suffix = type == ParameterType::Vec3 ? " per component" : "";
+    if (hasLow && hasHigh) {
+        return number(range.low) + " to " + number(range.high) + suffix;
+    }
+    if (hasHigh) {
+        return "at most " + number(range.high) + suffix;
+    }
+    if (hasLow) {
+        return "at least " + number(range.low) + suffix;
+    }
+    return type == ParameterType::Int ? "any whole number" : "any finite value";
+}
+
+std::string formatFloat(float value) {
+    char buffer[32];
+    const auto [end, status] = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return status == std::errc() ? std::string(buffer, end) : std::string("nan");
+}

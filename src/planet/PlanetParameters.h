@@ -1,0 +1,97 @@
+// One table of every parameter that shapes or colours a planet, by member
+// name, with the range each generator's control panel holds it to and the
+// pointer to the member that stores it. The bake tool's --set and presets,
+// and the app's File window, all read and write parameters through it, so a
+// name or a range lives in one place.
+//
+// A value is checked, never clamped: a value the panel would have clamped is
+// refused with a message that names the parameter and its range.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+class Planet;
+class MarchingCubes;
+
+enum class GeneratorKind { MarchingCubes, Sphere };
+
+// "marching-cubes" or "sphere".
+const char* generatorName(GeneratorKind kind);
+// False when the text names no generator.
+bool parseGeneratorName(std::string_view text, GeneratorKind& kind);
+// The generator a planet object is: MarchingCubes or the Planet surface generator.
+GeneratorKind generatorOf(const Planet& planet);
+
+enum class ParameterType { Int, Float, Bool, Vec3 };
+
+// The closed range a panel clamps a value to; both bounds infinite when the
+// panel leaves the value free. A three-component value is checked per component.
+struct ParameterRange {
+    double low;  // lowest allowed value (-infinity: no lower bound)
+    double high; // highest allowed value (+infinity: no upper bound)
+};
+
+// Where the value lives: a member of Planet, or one that only MarchingCubes has.
+using ParameterField = std::variant<int32_t Planet::*, float Planet::*, bool Planet::*, glm::vec3 Planet::*,
+                                    int32_t MarchingCubes::*, float MarchingCubes::*, bool MarchingCubes::*>;
+
+struct PlanetParameter {
+    const char* name;             // member name, as used by --set and in presets
+    ParameterType type;           // how the value is written and read
+    ParameterField field;         // the member that stores it
+    ParameterRange marchingCubes; // range of the "Marching Cubes Controls" panel
+    ParameterRange sphere;        // range of the "Planet Controls" panel
+    bool marchingCubesOnly;       // a MarchingCubes member; the sphere generator lacks it
+};
+
+using ParameterValue = std::variant<int32_t, float, bool, glm::vec3>;
+
+// Every parameter, in declaration order of the members.
+std::span<const PlanetParameter> planetParameters();
+// Null when no parameter has that name.
+const PlanetParameter* findPlanetParameter(std::string_view name);
+bool appliesTo(const PlanetParameter& parameter, GeneratorKind kind);
+const ParameterRange& rangeFor(const PlanetParameter& parameter, GeneratorKind kind);
+
+// A complete parameter set for one generator, one value per table entry
+// (entries that do not apply to the generator are carried but never used).
+struct PlanetSettings {
+    GeneratorKind generator = GeneratorKind::MarchingCubes;
+    std::vector<ParameterValue> values; // indexed like planetParameters()
+
+    ParameterValue& valueOf(const PlanetParameter& parameter);
+    const ParameterValue& valueOf(const PlanetParameter& parameter) const;
+};
+
+// The values a planet holds now.
+PlanetSettings captureSettings(const Planet& planet);
+// Writes every applicable value into the planet and sets regenerate. The
+// settings must be for the planet's own generator.
+void applySettings(const PlanetSettings& settings, Planet& planet);
+
+// True when the value is finite and within the generator's range; otherwise
+// false with a message such as "noiseScale = 0.5 is outside its allowed
+// range 0.01 to 0.2".
+bool checkParameterValue(const PlanetParameter& parameter, GeneratorKind kind, const ParameterValue& value,
+                         std::string& error);
+
+// Parses the text form of a value: an integer, a number, 0/1/true/false, or
+// three numbers separated by commas. False with a message on malformed text.
+bool parseParameterText(const PlanetParameter& parameter, std::string_view text, ParameterValue& value,
+                        std::string& error);
+
+// Applies "name=value" to the settings after checking the name, the text and
+// the range. The settings are unchanged when it returns false.
+bool applyAssignment(std::string_view assignment, PlanetSettings& settings, std::string& error);
+
+// "50 to 600", "at most 20", "any finite value".
+std::string describeRange(const ParameterRange& range, ParameterType type);
+// Shortest text that reads back as the same float, e.g. "0.07".
+std::string formatFloat(float value);

@@ -1,0 +1,140 @@
+// Command-line parsing with CLI11, plus the checks of form that CLI11 cannot
+// express (file extensions, "WxH", "all" or a count).
+#include "BakeOptions.h"
+
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+namespace {
+
+constexpr int largestImageSide = 16384;
+
+bool parseCount(const std::string& text, int64_t& value) {
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && status == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) {
+        return false;
+    }
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    const auto w = std::from_chars(begin, begin + x, width);
+    const auto h = std::from_chars(begin + x + 1, end, height);
+    return w.ec == std::errc() && w.ptr == begin + x && h.ec == std::errc() && h.ptr == end && width >= 1 &&
+           height >= 1 && width <= largestImageSide && height <= largestImageSide;
+}
+
+bool endsWithPng(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return extension == ".png";
+}
+
+void listParameters(std::ostream& out) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "%-26s %-6s %-30s %s\n", "parameter", "type", "marching-cubes range",
+                  "sphere range");
+    out << line;
+    for (const PlanetParameter& parameter : planetParameters()) {
+        static const char* typeNames[] = {"int", "float", "bool", "vec3"};
+        const std::string sphere =
+            parameter.marchingCubesOnly ? std::string("-") : describeRange(parameter.sphere, parameter.type);
+        std::snprintf(line, sizeof(line), "%-26s %-6s %-30s %s\n", parameter.name,
+                      typeNames[static_cast<int>(parameter.type)],
+                      describeRange(parameter.marchingCubes, parameter.type).c_str(), sphere.c_str());
+        out << line;
+    }
+}
+
+int usageError(std::ostream& err, const std::string& message) {
+    err << "veltrane-bake: " << message << "\nRun with --help for more information.\n";
+    return bakeBadUsage;
+}
+
+} // namespace
+
+std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOptions& options,
+                                    std::ostream& out, std::ostream& err) {
+    CLI::App app{"Generates a Veltrane planet without a window and writes its mesh, preset or picture.",
+                 "veltrane-bake"};
+    std::string generator = "marching-cubes";
+    std::string erode;
+    std::string size;
+    bool listOnly = false;
+    CLI::Option* generatorOption =
+        app.add_option("--generator", generator, "marching-cubes (default) or sphere")
+            ->check(CLI::IsMember({"marching-cubes", "sphere"}));
+    app.add_option("--preset", options.presetPath, "load parameters from a preset file (JSON)");
+    app.add_option("--set", options.settings,
+                   "NAME=VALUE: set a parameter by its member name, after the preset; repeatable "
+                   "(e.g. gridDetail=120, noiseOffset=1,2,3, enableCaves=1)")
+        ->allow_extra_args(false);
+    app.add_option("--erode", erode, "sphere generator: erosion batches to run after generating, or 'all'");
+    app.add_option("-o,--output", options.outputPath,
+                   "write the mesh; the format follows the extension: "
+                   ".obj, .ply or .glb");
+    app.add_option("--png", options.pngPath, "render the planet as the app shows it into a PNG file");
+    app.add_option("--size", size, "WxH of the --png picture (default 1900x1000)");
+    app.add_option("--save-preset", options.savePresetPath, "write the full parameter set used to a preset");
+    app.add_option("--shaders", options.shaderDirectory,
+                   "folder of the shader files for --png (default: Resources/Shaders)");
+    app.add_flag("--quiet", options.quiet, "no progress lines on standard error");
+    app.add_flag("--stats-json", options.statsJson, "print the summary as one JSON object");
+    app.add_flag("--list-parameters", listOnly, "list every parameter with its allowed range, then exit");
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& failure) {
+        // CLI11 reports help and usage errors by exception; its own exit
+        // codes are folded into this tool's two.
+        std::ostringstream helpText;
+        std::ostringstream errorText;
+        const int code = app.exit(failure, helpText, errorText);
+        out << helpText.str();
+        err << errorText.str();
+        return code == 0 ? bakeDone : bakeBadUsage;
+    }
+
+    if (listOnly) {
+        listParameters(out);
+        return bakeDone;
+    }
+    options.generatorGiven = generatorOption->count() > 0;
+    parseGeneratorName(generator, options.generator);
+    if (!erode.empty()) {
+        if (erode == "all") {
+            options.erodeAll = true;
+        } else if (!parseCount(erode, options.erodeBatches)) {
+            return usageError(err, "--erode expects a number of batches or 'all', got \"" + erode + "\"");
+        }
+    }
+    if (!options.outputPath.empty() && !meshFormatFromPath(options.outputPath, options.outputFormat)) {
+        return usageError(err, "cannot tell the mesh format of \"" + options.outputPath +
+                                   "\": the output must end in .obj, .ply or .glb");
+    }
+    if (!options.pngPath.empty() && !endsWithPng(options.pngPath)) {
+        return usageError(err, "--png writes PNG files: \"" + options.pngPath + "\" must end in .png");
+    }
+    if (!size.empty()) {
+        if (options.pngPath.empty()) {
+            return usageError(err, "--size applies to --png only");
+        }
+        if (!parseSize(size, options.pngWidth, options.pngHeight)) {
+            return usageError(err, "--size expects WIDTHxHEIGHT with each side 1 to " +
+                                       std::to_string(largestImageSide) + ", got \"" + size + "\"");
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,44 @@
+// The bake tool's command line: what to generate, with which parameters, and
+// what to write. Parsing checks the form of every option; the parameter
+// values themselves are checked when they are applied (Bake.cpp).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "planet/MeshExport.h"
+#include "planet/PlanetParameters.h"
+
+// Exit codes of the tool.
+enum BakeExit : int {
+    bakeDone = 0,     // everything asked for was written
+    bakeFailed = 1,   // a runtime failure: I/O, memory, no GL context
+    bakeBadUsage = 2, // bad options or bad input; nothing was written
+};
+
+struct BakeOptions {
+    GeneratorKind generator = GeneratorKind::MarchingCubes;
+    bool generatorGiven = false;       // --generator was on the command line
+    std::string presetPath;            // --preset, empty if none
+    std::vector<std::string> settings; // --set NAME=VALUE, in order
+    int64_t erodeBatches = 0;          // --erode; the whole budget when erodeAll
+    bool erodeAll = false;
+    std::string outputPath; // -o, empty if none
+    MeshFormat outputFormat = MeshFormat::Glb;
+    std::string pngPath; // --png, empty if none
+    int pngWidth = 1900; // --size
+    int pngHeight = 1000;
+    std::string savePresetPath;  // --save-preset, empty if none
+    std::string shaderDirectory; // --shaders; empty: ./Resources/Shaders, else the source tree's
+    bool quiet = false;          // --quiet: no progress on stderr
+    bool statsJson = false;      // --stats-json: summary as one JSON object
+};
+
+// Parses the arguments (without the program name). Returns the exit code to
+// end with when the run is already over (help, parameter list, bad usage,
+// each with its text written), or nothing when the bake should go on.
+std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOptions& options,
+                                    std::ostream& out, std::ostream& err);

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -15,12 +17,21 @@
 
 // (side)^3 density samples in one block, indexed [x][y][z] with x outermost.
 struct DensityGrid {
-    std::unique_ptr<float[]> values;
+    // The block comes from calloc: zeroed pages are mapped lazily, so a new
+    // grid costs nothing until the fill writes it, and a failed request
+    // returns null instead of throwing.
+    struct FreeBlock {
+        void operator()(float* block) const { std::free(block); }
+    };
+    std::unique_ptr<float[], FreeBlock> values;
     int32_t side = 0; // samples per axis: gridDetail + 1
 
-    // Makes room for side^3 samples. False when the memory cannot be obtained,
-    // in which case the grid keeps its previous size and contents.
+    // Makes room for side^3 zeroed samples. False when the memory cannot be
+    // obtained (or side is below 1), in which case the grid keeps its previous
+    // size and contents. A grid already of that side is left as it is.
     bool resize(int32_t newSide);
+    // Bytes that side^3 samples take; 0 when that does not fit in size_t.
+    static size_t bytesFor(int32_t side);
     float& at(int32_t i, int32_t j, int32_t k) {
         return values[(static_cast<size_t>(i) * side + j) * side + k];
     }
@@ -42,9 +53,12 @@ public:
     int32_t gridDetail = 200;              // cubes along each axis of the grid
     DensityGrid densityGrid;               // the density samples
 
-    // Not part of the parameter set: the grid size that last built successfully,
-    // restored when a larger grid cannot be allocated.
-    int32_t lastGoodGridDetail = 200;
+    // Not part of the parameter set.
+    int32_t lastGoodGridDetail =
+        200;                  // grid size of the last build; restored when a larger grid cannot be allocated
+    uint32_t fillWorkers = 0; // threads that fill the density grid; 0: one per hardware thread
+    std::string weldKey;      // reused key buffer of addWeldedVertex, so a lookup allocates nothing
+    std::vector<uint32_t> edgeVertexCache; // per grid edge of two x-planes: the vertex it last produced
 
     // Whether construction builds the first mesh at once (the application's
     // path) or leaves it to the first update (tests and tools set parameters first).
@@ -59,12 +73,33 @@ public:
 
     // Sample position of grid index i along one axis, in sample units (+-127.5).
     float samplePosition(int32_t index) const;
-    // Density at a sample position (caves included when enabled).
+    // Density at a sample position (caves included when enabled). Reads the
+    // parameters and the noise settings only, so it may run on several threads.
     float density(const glm::vec3& p);
+    // Fills every entry of densityGrid, which must have gridDetail + 1 samples
+    // per axis. Planes are shared out to fillWorkers threads; each sample is
+    // computed exactly as a serial fill would, so the grid is the same.
     void fillDensityGrid();
+    // Fills plane x = i of densityGrid from the per-index sample positions.
+    void fillDensityPlane(int32_t i, const float* positions);
+    // Appends the triangles of the cube whose corner 0 is grid point (x, y, z).
     void polygoniseCube(float x, float y, float z);
+    // Appends one index, and a new vertex when the point's key is new.
     void addWeldedVertex(const glm::vec3& point);
 
     // "%f" of x, y and z concatenated, e.g. "0.500000-1.0000000.250000".
     static std::string positionKey(const glm::vec3& point);
+    // The same text written into buffer (no terminator); returns its length.
+    // The buffer must hold positionKeyCapacity characters.
+    static size_t writePositionKey(const glm::vec3& point, char* buffer);
+    static constexpr size_t positionKeyCapacity = 3 * 48; // "%f" of any float is at most 47 characters
+
+private:
+    // Fill and polygonise; false when the mesh arrays cannot be allocated.
+    bool buildMesh();
+    // polygoniseCube over every cube the surface passes through, x outermost.
+    void polygoniseGrid();
+    // Frees the half-built arrays of a build that ran out of memory.
+    void releaseMeshArrays();
+    void reportGridUnavailable(int32_t requested) const;
 };

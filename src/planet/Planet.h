@@ -36,36 +36,36 @@ public:
     int32_t meshDetail = 300;      // vertices along one edge of each face grid
 
     // Base shape.
-    int32_t noiseLayers = 8;             // octaves of the base-shape noise
-    float noiseScale = 0.07f;            // base-shape amplitude; also scales the mountain mask
-    float noiseRoughnessBase = 100.0f;   // starting frequency of the base-shape noise
-    float noiseRoughnessScalar = 2.0f;   // per-octave frequency factor
-    glm::vec3 noiseOffset{0.0f};         // offset of the base-shape sample point
-    float noisePersistence = 0.5f;       // per-octave amplitude factor
+    int32_t noiseLayers = 8;           // octaves of the base-shape noise
+    float noiseScale = 0.07f;          // base-shape amplitude; also scales the mountain mask
+    float noiseRoughnessBase = 100.0f; // starting frequency of the base-shape noise
+    float noiseRoughnessScalar = 2.0f; // per-octave frequency factor
+    glm::vec3 noiseOffset{0.0f};       // offset of the base-shape sample point
+    float noisePersistence = 0.5f;     // per-octave amplitude factor
 
     // Mountains.
-    glm::vec3 mountainOffset{0.0f};      // offset of the mountain sample point
-    int32_t detailLevel = 8;             // octaves of the mountain noise
-    float detailPersistence = 0.5f;      // per-octave weight factor
-    float detailLacunarity = 4.0f;       // per-octave frequency factor
-    float mountainFrequency = 1.5f;      // base frequency factor (times 70)
-    float mountainHeight = 0.0f;         // mountain amplitude
-    float power = 2.2f;                  // exponent of the ridge shaping
-    float gain = 0.8f;                   // octave weight feedback
-    float baseHeight = 0.0f;             // constant added to the mountain term
+    glm::vec3 mountainOffset{0.0f}; // offset of the mountain sample point
+    int32_t detailLevel = 8;        // octaves of the mountain noise
+    float detailPersistence = 0.5f; // per-octave weight factor
+    float detailLacunarity = 4.0f;  // per-octave frequency factor
+    float mountainFrequency = 1.5f; // base frequency factor (times 70)
+    float mountainHeight = 0.0f;    // mountain amplitude
+    float power = 2.2f;             // exponent of the ridge shaping
+    float gain = 0.8f;              // octave weight feedback
+    float baseHeight = 0.0f;        // constant added to the mountain term
 
     // Mountain mask.
-    glm::vec3 maskOffset{65.4541015625f};  // offset of the mask sample point
-    float mountainRoughness = 0.0f;        // frequency factor of the mask noise
-    bool showMountainMask = false;         // show the mask instead of the terrain
+    glm::vec3 maskOffset{65.4541015625f}; // offset of the mask sample point
+    float mountainRoughness = 0.0f;       // frequency factor of the mask noise
+    bool showMountainMask = false;        // show the mask instead of the terrain
 
     // Colouring, uploaded every frame by setColourUniforms.
     float maxFlatHeight = 0.5f;
-    float shoreHeight = 1.015f;   // radius below which the shore colour blends in
-    float shoreBlend = 0.025f;    // width of the shore blend
-    float steepThreshold = 0.2f;  // 1 - dot(normal, radial) above which rock shows
-    float steepBlend = 0.15f;     // width of the rock blend
-    float oceanBlend = 0.0f;      // width of the deep-to-shallow ocean blend
+    float shoreHeight = 1.015f;  // radius below which the shore colour blends in
+    float shoreBlend = 0.025f;   // width of the shore blend
+    float steepThreshold = 0.2f; // 1 - dot(normal, radial) above which rock shows
+    float steepBlend = 0.15f;    // width of the rock blend
+    float oceanBlend = 0.0f;     // width of the deep-to-shallow ocean blend
     glm::vec3 shallowOceanCol{5.0f / 255.0f, 98.0f / 255.0f, 237.0f / 255.0f};
     glm::vec3 deepOceanCol{0.0f / 255.0f, 20.0f / 255.0f, 50.0f / 255.0f};
     glm::vec3 shoreCol{250.0f / 255.0f, 255.0f / 255.0f, 170.0f / 255.0f};
@@ -75,27 +75,27 @@ public:
     bool regenerate = true; // a generation parameter changed; next update rebuilds
 
     // Droplet erosion.
-    float brushRadius = 3.0f;                           // brush radius in grid cells
-    std::vector<std::vector<int32_t>> brushIndices;     // per vertex: ids an erosion there takes from
-    std::vector<std::vector<float>> brushWeights;       // the matching weights
-    int32_t dropletBudget = 5000000;    // droplets per generation in total
-    int32_t dropletsPerUpdate = 2000;   // droplets per update call
-    float startSpeed = 1.0f;            // speed of a new droplet
-    float startWater = 1.0f;            // water of a new droplet
-    int32_t dropletLifetime = 30;       // maximum steps of one droplet
-    float dropletInertia = 0.05f;       // share of the old direction kept per step
-    float capacityFactor = 4.0f;        // sediment capacity factor
-    float minCapacity = 0.01f;          // lower bound of the capacity
-    float evaporateRate = 0.3f;         // share of water lost per step
-    float depositRate = 0.06f;          // share of surplus sediment dropped per step
-    float erodeRate = 0.02f;            // share of free capacity taken up per step
-    float gravity = 4.0f;               // height-to-speed conversion factor
-    int32_t dropletsDone = 0;           // droplets simulated since the last generation
-    int32_t erosionTest = 0;            // 0 or 1; "erosionTest"; 1 counts every index in computeNormals
+    float brushRadius = 3.0f;                       // brush radius in grid cells
+    std::vector<std::vector<int32_t>> brushIndices; // per vertex: ids an erosion there takes from
+    std::vector<std::vector<float>> brushWeights;   // the matching weights
+    int32_t dropletBudget = 5000000;                // droplets per generation in total
+    int32_t dropletsPerUpdate = 2000;               // droplets per update call
+    float startSpeed = 1.0f;                        // speed of a new droplet
+    float startWater = 1.0f;                        // water of a new droplet
+    int32_t dropletLifetime = 30;                   // maximum steps of one droplet
+    float dropletInertia = 0.05f;                   // share of the old direction kept per step
+    float capacityFactor = 4.0f;                    // sediment capacity factor
+    float minCapacity = 0.01f;                      // lower bound of the capacity
+    float evaporateRate = 0.3f;                     // share of water lost per step
+    float depositRate = 0.06f;                      // share of surplus sediment dropped per step
+    float erodeRate = 0.02f;                        // share of free capacity taken up per step
+    float gravity = 4.0f;                           // height-to-speed conversion factor
+    int32_t dropletsDone = 0;                       // droplets simulated since the last generation
+    int32_t erosionTest = 0; // 0 or 1; "erosionTest"; 1 counts every index in computeNormals
 
     // Not part of the parameter set: the erosion's own bookkeeping.
-    bool erosionHalted = false;  // a corner height was not a number; stop until the next generation
-    uint32_t randomState = 1;    // droplet random source; never reseeded, so every run erodes alike
+    bool erosionHalted = false; // a corner height was not a number; stop until the next generation
+    uint32_t randomState = 1;   // droplet random source; never reseeded, so every run erodes alike
 
     Planet();
     Planet(const Planet&) = delete;

@@ -1,0 +1,242 @@
+// The marching-cubes rebuild by stage:
+// - the density fill with one worker against one per hardware thread;
+// - generate (polygonise, weld, normals), the normals alone, and the plain
+//   polygonise + weld that generate replaces (snprintf keys on every point);
+// - position keys: the exact integer formatter against snprintf;
+// - the whole update, with its vertex and triangle counts.
+//
+// Grid sizes 50, 100 and 200 run by default; --large adds the rebuild at 600
+// (minutes of work and about 1 GB of memory), meant for a peak-memory reading
+// under /usr/bin/time -v with --benchmark_filter=Rebuild/600.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "planet/MarchingCubes.h"
+#include "planet/MarchingCubesTables.h"
+
+namespace {
+
+// Rebuilds print two lines each; the benchmark output stays readable without them.
+class QuietStdout {
+public:
+    QuietStdout() : previous(std::cout.rdbuf(sink.rdbuf())) {}
+    ~QuietStdout() { std::cout.rdbuf(previous); }
+
+private:
+    std::ostringstream sink;
+    std::streambuf* previous;
+};
+
+std::unique_ptr<MarchingCubes> deferredGenerator(int32_t gridDetail) {
+    auto generator = std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
+    generator->gridDetail = gridDetail;
+    generator->densityGrid.resize(gridDetail + 1);
+    return generator;
+}
+
+// One filled generator per grid size, built outside the timed loops.
+MarchingCubes& filledGenerator(int32_t gridDetail) {
+    static std::map<int32_t, std::unique_ptr<MarchingCubes>> cache;
+    auto& slot = cache[gridDetail];
+    if (!slot) {
+        slot = deferredGenerator(gridDetail);
+        slot->fillDensityGrid();
+    }
+    return *slot;
+}
+
+// Args: grid detail, fill workers (0: one per hardware thread).
+void BM_DensityFill(benchmark::State& state) {
+    auto generator = deferredGenerator(static_cast<int32_t>(state.range(0)));
+    generator->fillWorkers = static_cast<uint32_t>(state.range(1));
+    for (auto _ : state) {
+        generator->fillDensityGrid();
+        benchmark::DoNotOptimize(generator->densityGrid.values.get());
+    }
+    const int64_t side = state.range(0) + 1;
+    state.SetItemsProcessed(state.iterations() * side * side * side);
+}
+BENCHMARK(BM_DensityFill)
+    ->Args({100, 1})
+    ->Args({100, 0})
+    ->Args({200, 1})
+    ->Args({200, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Polygonise, weld, print the count and compute normals: generate as update runs it.
+void BM_Generate(benchmark::State& state) {
+    QuietStdout quiet;
+    MarchingCubes& generator = filledGenerator(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        generator.generate();
+        benchmark::DoNotOptimize(generator.indices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(generator.indices.size() / 3));
+    state.counters["vertices"] = static_cast<double>(generator.vertices.size());
+    state.counters["triangles"] = static_cast<double>(generator.indices.size() / 3);
+}
+BENCHMARK(BM_Generate)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The baseline generate's polygonise + weld is measured against: every cube
+// visited, every emitted point keyed with snprintf into a fresh string, no
+// edge cache. Same vertices and indices, written the plain way.
+void BM_PolygoniseAsWritten(benchmark::State& state) {
+    using namespace marching;
+    MarchingCubes& generator = filledGenerator(static_cast<int32_t>(state.range(0)));
+    const int32_t n = generator.gridDetail;
+    const float half = static_cast<float>(n) * 0.5f;
+    std::vector<Vertex> vertices;
+    std::vector<uint32_t> indices;
+    std::unordered_map<std::string, uint32_t> lookup;
+    for (auto _ : state) {
+        vertices.clear();
+        indices.clear();
+        lookup.clear();
+        for (int32_t x = 0; x < n; ++x) {
+            for (int32_t y = 0; y < n; ++y) {
+                for (int32_t z = 0; z < n; ++z) {
+                    float val[8];
+                    int32_t cubeIndex = 0;
+                    for (int32_t c = 0; c < 8; ++c) {
+                        val[c] = generator.densityGrid.at(x + cornerOffsets[c][0], y + cornerOffsets[c][1],
+                                                          z + cornerOffsets[c][2]);
+                        cubeIndex |= (val[c] > 0.0f ? 1 : 0) << c;
+                    }
+                    for (int32_t e = 0; e < 15 && triangleTable[cubeIndex][e] != -1; ++e) {
+                        const int32_t a = edgeCorners[triangleTable[cubeIndex][e]][0];
+                        const int32_t b = edgeCorners[triangleTable[cubeIndex][e]][1];
+                        const glm::vec3 origin(static_cast<float>(x), static_cast<float>(y),
+                                               static_cast<float>(z));
+                        const glm::vec3 pa =
+                            origin + glm::vec3(cornerOffsets[a][0], cornerOffsets[a][1], cornerOffsets[a][2]);
+                        const glm::vec3 pb =
+                            origin + glm::vec3(cornerOffsets[b][0], cornerOffsets[b][1], cornerOffsets[b][2]);
+                        const float s = -val[a] / (val[b] - val[a]);
+                        const glm::vec3 point = (pa + s * (pb - pa) - half) / half * 1.15f;
+                        char key[512];
+                        std::snprintf(key, sizeof key, "%f%f%f", static_cast<double>(point.x),
+                                      static_cast<double>(point.y), static_cast<double>(point.z));
+                        const auto found = lookup.find(key);
+                        if (found != lookup.end()) {
+                            indices.push_back(found->second);
+                        } else {
+                            Vertex vertex{};
+                            vertex.position = point;
+                            vertices.push_back(vertex);
+                            lookup.emplace(key, static_cast<uint32_t>(vertices.size() - 1));
+                            indices.push_back(static_cast<uint32_t>(vertices.size() - 1));
+                        }
+                    }
+                }
+            }
+        }
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(indices.size() / 3));
+    state.counters["vertices"] = static_cast<double>(vertices.size());
+}
+BENCHMARK(BM_PolygoniseAsWritten)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The normals alone, to split generate's time.
+void BM_ComputeNormals(benchmark::State& state) {
+    QuietStdout quiet;
+    MarchingCubes& generator = filledGenerator(static_cast<int32_t>(state.range(0)));
+    generator.generate();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Vertex& v : generator.vertices) {
+            v.normal = glm::vec3(0.0f);
+        }
+        state.ResumeTiming();
+        generator.computeNormals();
+        benchmark::DoNotOptimize(generator.vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(generator.indices.size() / 3));
+}
+BENCHMARK(BM_ComputeNormals)->Arg(200)->Unit(benchmark::kMillisecond);
+
+std::vector<glm::vec3> meshLikePoints() {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-1.15f, 1.15f);
+    std::vector<glm::vec3> points(4096);
+    for (glm::vec3& p : points) {
+        p = glm::vec3(coordinate(random), coordinate(random), coordinate(random));
+    }
+    return points;
+}
+
+void BM_PositionKey(benchmark::State& state) {
+    const std::vector<glm::vec3> points = meshLikePoints();
+    char buffer[MarchingCubes::positionKeyCapacity];
+    size_t n = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MarchingCubes::writePositionKey(points[n++ % points.size()], buffer));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PositionKey);
+
+void BM_PositionKeySnprintf(benchmark::State& state) {
+    const std::vector<glm::vec3> points = meshLikePoints();
+    char buffer[MarchingCubes::positionKeyCapacity];
+    size_t n = 0;
+    for (auto _ : state) {
+        const glm::vec3& p = points[n++ % points.size()];
+        benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%f%f%f", static_cast<double>(p.x),
+                                               static_cast<double>(p.y), static_cast<double>(p.z)));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PositionKeySnprintf);
+
+// The whole update the user waits for after an edit, at the default parameters.
+void BM_Rebuild(benchmark::State& state) {
+    QuietStdout quiet;
+    auto generator = deferredGenerator(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        generator->regenerate = true;
+        generator->update();
+    }
+    state.counters["vertices"] = static_cast<double>(generator->vertices.size());
+    state.counters["triangles"] = static_cast<double>(generator->indices.size() / 3);
+}
+BENCHMARK(BM_Rebuild)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> arguments;
+    bool large = false;
+    for (int n = 0; n < argc; ++n) {
+        if (std::strcmp(argv[n], "--large") == 0) {
+            large = true;
+        } else {
+            arguments.push_back(argv[n]);
+        }
+    }
+    if (large) {
+        benchmark::RegisterBenchmark("BM_Rebuild", BM_Rebuild)
+            ->Arg(600)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

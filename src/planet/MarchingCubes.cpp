@@ -1,0 +1,121 @@
+// The marching-cubes generator's life: construction with its own defaults,
+// and the rebuild that update runs whenever a generation parameter changed
+// (fill the density grid, polygonise and weld, upload, report the time).
+//
+// A grid size whose memory cannot be obtained never costs the planet: the
+// grid is sized before anything is touched, the old GL objects are replaced
+// only once the new mesh exists, and gridDetail goes back to the last size
+// that built.
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <new>
+
+#include "planet/MarchingCubes.h"
+
+namespace {
+
+// Samples per axis for a grid of gridDetail cubes; 0 (no grid) below one cube.
+int32_t gridSide(int32_t gridDetail) {
+    return gridDetail >= 1 && gridDetail < INT32_MAX ? gridDetail + 1 : 0;
+}
+
+int64_t monotonicNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+MarchingCubes::MarchingCubes(InitialBuild initialBuild) {
+    gridDetail = 200;
+    densityGrid.resize(gridDetail + 1);
+
+    // the volumetric planet is sampled in units of 255 across, not on the unit sphere
+    noiseRoughnessBase = 2.0f;
+    mountainFrequency = 0.015f;
+    // normals accumulate over the whole index list
+    erosionTest = 1;
+
+    regenerate = true;
+    if (initialBuild == InitialBuild::Now) {
+        update();
+    }
+}
+
+// Members go in reverse declaration order: the density grid, then the
+// welding map, then the Planet part.
+MarchingCubes::~MarchingCubes() = default;
+
+void MarchingCubes::update() {
+    if (!regenerate) {
+        return;
+    }
+    if (!densityGrid.resize(gridSide(gridDetail))) {
+        reportGridUnavailable(gridDetail);
+        gridDetail = lastGoodGridDetail;
+        regenerate = false;
+        return;
+    }
+
+    const int64_t start = monotonicNanoseconds();
+    if (!buildMesh()) {
+        // note: the GL objects still hold the last mesh, so the planet stays
+        // on screen; the CPU arrays are rebuilt at the last size that worked.
+        releaseMeshArrays();
+        if (gridDetail == lastGoodGridDetail) {
+            std::cout << "Not enough memory for the mesh at Mesh Detail " << gridDetail
+                      << "; the last mesh stays on screen." << std::endl;
+            regenerate = false;
+            return;
+        }
+        std::cout << "Not enough memory for the mesh at Mesh Detail " << gridDetail
+                  << "; rebuilding at Mesh Detail " << lastGoodGridDetail << "." << std::endl;
+        gridDetail = lastGoodGridDetail;
+        update();
+        return;
+    }
+
+    deleteBuffers();
+    upload(vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),
+           static_cast<uint32_t>(indices.size()));
+    updateModelMatrix();
+    regenerate = false;
+    lastGoodGridDetail = gridDetail;
+
+    const int64_t end = monotonicNanoseconds();
+    std::cout << "Time Taken: " << static_cast<double>(end - start) / 1e9 << std::endl;
+}
+
+bool MarchingCubes::buildMesh() {
+    // note: the standard containers report exhaustion by throwing; it is
+    // caught here, where the last mesh can still be kept.
+    try {
+        fillDensityGrid();
+        generate();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void MarchingCubes::releaseMeshArrays() {
+    vertices = std::vector<Vertex>();
+    indices = std::vector<uint32_t>();
+    vertexLookup = decltype(vertexLookup)();
+    edgeVertexCache = std::vector<uint32_t>();
+}
+
+void MarchingCubes::reportGridUnavailable(int32_t requested) const {
+    const size_t bytes = DensityGrid::bytesFor(gridSide(requested));
+    if (requested < 1 || bytes == 0) {
+        std::cout << "Mesh Detail " << requested
+                  << " cannot be built; keeping the previous mesh at Mesh Detail " << lastGoodGridDetail
+                  << "." << std::endl;
+        return;
+    }
+    std::cout << "Not enough memory for Mesh Detail " << requested << " (a density grid of "
+              << bytes / 1000000u << " MB); keeping the previous mesh at Mesh Detail " << lastGoodGridDetail
+              << "." << std::endl;
+}

@@ -1,0 +1,217 @@
+// The rebuild driver: when it builds, what it prints, what it leaves alone,
+// and how it keeps the planet when a grid or a mesh cannot be allocated.
+#include <fstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "MarchingTestSupport.h"
+#include "noise/NoiseGenerator.h"
+
+namespace {
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The count of a rebuild's two lines, "Vertex Count: N" then "Time Taken: S"
+// with three decimals; SIZE_MAX when the output is not exactly that.
+size_t vertexCountPrinted(const std::string& out) {
+    const std::string countPrefix = "Vertex Count: ";
+    const std::string timePrefix = "Time Taken: ";
+    const size_t countEnd = out.find('\n');
+    if (out.rfind(countPrefix, 0) != 0 || countEnd == std::string::npos || out.empty() ||
+        out.back() != '\n') {
+        return SIZE_MAX;
+    }
+    const std::string count = out.substr(countPrefix.size(), countEnd - countPrefix.size());
+    const std::string timeLine = out.substr(countEnd + 1, out.size() - countEnd - 2);
+    const size_t point = timeLine.find('.');
+    if (!isDigits(count) || timeLine.rfind(timePrefix, 0) != 0 || point == std::string::npos ||
+        !isDigits(timeLine.substr(timePrefix.size(), point - timePrefix.size())) ||
+        timeLine.size() - point - 1 != 3 || !isDigits(timeLine.substr(point + 1))) {
+        return SIZE_MAX;
+    }
+    return std::stoul(count);
+}
+
+std::unique_ptr<MarchingCubes> smallGenerator(int32_t gridDetail) {
+    auto generator = std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
+    generator->gridDetail = gridDetail;
+    return generator;
+}
+
+// Address space in use by this process, from /proc/self/statm.
+rlim_t addressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+void limitAddressSpace(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+} // namespace
+
+TEST(MarchingCubesUpdate, defaultConstructionBuildsAtGrid200) {
+    std::unique_ptr<MarchingCubes> generator;
+    const std::string out = captureStdout([&] { generator = std::make_unique<MarchingCubes>(); });
+    EXPECT_EQ(generator->gridDetail, 200);
+    EXPECT_EQ(generator->densityGrid.side, 201);
+    EXPECT_EQ(generator->noiseRoughnessBase, 2.0f);
+    EXPECT_EQ(generator->mountainFrequency, 0.015f);
+    EXPECT_EQ(generator->erosionTest, 1);
+    EXPECT_EQ(generator->noiseLayers, 8);
+    EXPECT_FALSE(generator->regenerate);
+    EXPECT_EQ(vertexCountPrinted(out), generator->vertices.size());
+    EXPECT_GT(generator->vertices.size(), 100000u);
+    EXPECT_EQ(generator->vertexCount, generator->vertices.size());
+    EXPECT_EQ(generator->indexCount, generator->indices.size());
+    EXPECT_EQ(noiseGenerator.noiseType, OpenSimplex2S);
+}
+
+TEST(MarchingCubesUpdate, deferredConstructionWaitsForUpdate) {
+    auto generator = smallGenerator(20);
+    EXPECT_TRUE(generator->regenerate);
+    EXPECT_TRUE(generator->vertices.empty());
+
+    const std::string out = captureStdout([&] { generator->update(); });
+    EXPECT_EQ(vertexCountPrinted(out), generator->vertices.size()) << out;
+    EXPECT_GT(generator->vertices.size(), 0u);
+    EXPECT_FALSE(generator->regenerate);
+    EXPECT_EQ(generator->densityGrid.side, 21);
+    EXPECT_EQ(generator->lastGoodGridDetail, 20);
+    EXPECT_EQ(generator->indexCount, generator->indices.size());
+
+    // nothing to do without an edit: no output, same arrays
+    const std::vector<Vertex> before = generator->vertices;
+    EXPECT_EQ(captureStdout([&] { generator->update(); }), "");
+    EXPECT_TRUE(sameBytes(generator->vertices, before));
+}
+
+TEST(MarchingCubesUpdate, togglingCavesTwiceRestoresTheMesh) {
+    auto generator = smallGenerator(40);
+    captureStdout([&] { generator->update(); });
+    const std::vector<Vertex> before = generator->vertices;
+    const std::vector<uint32_t> beforeIndices = generator->indices;
+
+    generator->enableCaves = true;
+    generator->regenerate = true;
+    captureStdout([&] { generator->update(); });
+    EXPECT_NE(generator->vertices.size(), before.size());
+
+    generator->enableCaves = false;
+    generator->regenerate = true;
+    captureStdout([&] { generator->update(); });
+    EXPECT_TRUE(sameBytes(generator->vertices, before));
+    EXPECT_TRUE(sameBytes(generator->indices, beforeIndices));
+}
+
+// A grid too large for the memory left is refused with one line: the
+// previous mesh stays, and gridDetail returns to the size that built it.
+// Runs in a child whose address space is capped; the exit code names the
+// first failed check.
+TEST(MarchingCubesUpdate, gridTooLargeKeepsThePreviousMesh) {
+    if (addressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+    }
+    EXPECT_EXIT(
+        {
+            auto generator = smallGenerator(20);
+            captureStdout([&] { generator->update(); });
+            const std::vector<Vertex> before = generator->vertices;
+            const std::vector<uint32_t> beforeIndices = generator->indices;
+
+            limitAddressSpace(addressSpaceInUse() + (64u << 20));
+            generator->gridDetail = 600;
+            generator->regenerate = true;
+            const std::string out = captureStdout([&] { generator->update(); });
+
+            int code = 0;
+            if (out !=
+                "Not enough memory for Mesh Detail 600 (a density grid of 868 MB); keeping the previous "
+                "mesh at Mesh Detail 20.\n") {
+                code = 1;
+            } else if (generator->gridDetail != 20 || generator->densityGrid.side != 21) {
+                code = 2;
+            } else if (!sameBytes(generator->vertices, before) ||
+                       !sameBytes(generator->indices, beforeIndices)) {
+                code = 3;
+            } else if (generator->regenerate) {
+                code = 4;
+            }
+            if (code != 0) {
+                std::cerr << out;
+            }
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The grid fits but the mesh arrays do not: the line says so and the last
+// good grid is rebuilt at once, giving the previous mesh back. A solid block
+// carved everywhere outside the core by cave noise of a much higher frequency
+// than the grid spacing puts a surface through most cubes, so the mesh needs
+// far more memory than is left.
+TEST(MarchingCubesUpdate, meshTooLargeRebuildsTheLastGoodGrid) {
+    if (addressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+    }
+    // a fresh process, so no memory freed by earlier tests is left to fill
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto generator = smallGenerator(20);
+            generator->noiseScale = -10.0f; // solid to the corners of the grid
+            generator->enableCaves = true;
+            generator->caveMaskCount = 0;
+            generator->caveMaskBaseMultiplier = 200.0f;
+            generator->caveMultiplier = 200.0f;
+            generator->noiseLayers = 0;
+            generator->detailLevel = 0;
+            captureStdout([&] { generator->update(); });
+            const std::vector<Vertex> before = generator->vertices;
+
+            limitAddressSpace(addressSpaceInUse() + DensityGrid::bytesFor(121) + (32u << 20));
+            generator->gridDetail = 120;
+            generator->regenerate = true;
+            const std::string out = captureStdout([&] { generator->update(); });
+
+            int code = 0;
+            if (out.rfind(
+                    "Not enough memory for the mesh at Mesh Detail 120; rebuilding at Mesh Detail 20.\n",
+                    0) != 0) {
+                code = 1;
+            } else if (vertexCountPrinted(out.substr(out.find('\n') + 1)) != before.size()) {
+                code = 2;
+            } else if (generator->gridDetail != 20 || generator->densityGrid.side != 21) {
+                code = 3;
+            } else if (!sameBytes(generator->vertices, before)) {
+                code = 4;
+            } else if (generator->regenerate) {
+                code = 5;
+            }
+            if (code != 0) {
+                std::cerr << out;
+            }
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

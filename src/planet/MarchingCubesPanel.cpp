@@ -6,25 +6,9 @@
 #include <imgui.h>
 
 #include "planet/MarchingCubes.h"
+#include "planet/PlanetParameters.h"
 
 namespace {
-
-template <typename T> void clampTo(T& value, T low, T high) {
-    if (value < low) {
-        value = low;
-    }
-    if (value > high) {
-        value = high;
-    }
-}
-
-// Colours are stored as 0..1; the bound of 255 keeps them non-negative and
-// never binds above.
-void clampColour(glm::vec3& colour) {
-    clampTo(colour.x, 0.0f, 255.0f);
-    clampTo(colour.y, 0.0f, 255.0f);
-    clampTo(colour.z, 0.0f, 255.0f);
-}
 
 void heading(const char* text) {
     ImGui::TextUnformatted("");
@@ -35,12 +19,16 @@ void heading(const char* text) {
 
 void MarchingCubes::drawControls() {
     ImGui::Begin("Marching Cubes Controls");
+    // The ranges live in the parameter table, shared with presets and the bake tool.
+    const auto clamp = [this](const char* name) {
+        clampToPanelRange(*this, GeneratorKind::MarchingCubes, name);
+    };
 
     regenerate |= ImGui::SliderInt("Mesh Detail", &gridDetail, 50, 300, "%d");
     regenerate |=
         ImGui::SliderFloat("Base Planet Noise Frequency", &basePlanetNoiseFrequency, 0.0f, 3.0f, "%.3f");
-    clampTo(gridDetail, 50, 600);
-    clampTo(basePlanetNoiseFrequency, 0.0f, 3.0f);
+    clamp("gridDetail");
+    clamp("basePlanetNoiseFrequency");
 
     heading("Planet Variables:");
     regenerate |= ImGui::SliderFloat("Noise Scale", &noiseScale, 0.0f, 0.2f, "%.3f");
@@ -49,11 +37,11 @@ void MarchingCubes::drawControls() {
     regenerate |= ImGui::SliderInt("Noise Layers", &noiseLayers, 1, 10, "%d");
     regenerate |= ImGui::SliderFloat("Noise Persistence", &noisePersistence, 0.0f, 1.0f, "%.3f");
     regenerate |= ImGui::SliderFloat3("Noise Centre", &noiseOffset.x, -10.0f, 10.0f, "%.3f");
-    clampTo(noiseScale, 0.01f, 0.2f);
-    clampTo(noiseRoughnessBase, 0.0f, 400.0f);
-    clampTo(noiseRoughnessScalar, 1.0f, 10.0f);
-    clampTo(noiseLayers, 1, 10);
-    clampTo(noisePersistence, 0.0f, 1.0f);
+    clamp("noiseScale");
+    clamp("noiseRoughnessBase");
+    clamp("noiseRoughnessScalar");
+    clamp("noiseLayers");
+    clamp("noisePersistence");
 
     heading("Mountains:");
     regenerate |= ImGui::SliderFloat3("Offset", &mountainOffset.x, -10000.0f, 10000.0f, "%.3f");
@@ -65,13 +53,13 @@ void MarchingCubes::drawControls() {
     regenerate |= ImGui::SliderFloat("Base Height", &baseHeight, -2.0f, 2.0f, "%.3f");
     regenerate |= ImGui::SliderFloat3("Mask Offset", &maskOffset.x, -10000.0f, 10000.0f, "%.3f");
     regenerate |= ImGui::SliderFloat("Mountain Roughness", &mountainRoughness, 0.0f, 4.0f, "%.3f");
-    clampTo(detailLevel, 1, 10);
-    clampTo(detailPersistence, 0.0f, 1.0f);
-    clampTo(detailLacunarity, 0.0f, 5.0f);
-    clampTo(mountainFrequency, 0.0f, 10.0f);
-    clampTo(mountainHeight, 0.0f, 50.0f);
-    clampTo(baseHeight, -2.0f, 2.0f);
-    clampTo(mountainRoughness, 0.0f, 4.0f);
+    clamp("detailLevel");
+    clamp("detailPersistence");
+    clamp("detailLacunarity");
+    clamp("mountainFrequency");
+    clamp("mountainHeight");
+    clamp("baseHeight");
+    clamp("mountainRoughness");
 
     heading("Caves:");
     regenerate |= ImGui::Checkbox("Enable Caves", &enableCaves);
@@ -79,11 +67,9 @@ void MarchingCubes::drawControls() {
     regenerate |= ImGui::SliderFloat("Cave Mask Multiplier", &caveMaskMultiplier, 0.0f, 20.0f, "%.3f");
     regenerate |= ImGui::SliderInt("Cave Mask Count", &caveMaskCount, 1, 10, "%d");
     ImGui::TextUnformatted("(Less masks results in larger and more frequent caves)");
-    clampTo(caveMultiplier, 0.0f, 20.0f);
-    if (caveMaskMultiplier > 20.0f) {
-        caveMaskMultiplier = 20.0f;
-    }
-    clampTo(caveMaskCount, 1, 10);
+    clamp("caveMultiplier");
+    clamp("caveMaskMultiplier");
+    clamp("caveMaskCount");
 
     heading("Shader Colours:");
     ImGui::ColorEdit3("Grass", &grassCol.x);
@@ -91,11 +77,11 @@ void MarchingCubes::drawControls() {
     ImGui::ColorEdit3("Mountain", &steepCol.x);
     ImGui::ColorEdit3("Deep Ocean", &deepOceanCol.x);
     ImGui::ColorEdit3("Shallow Ocean", &shallowOceanCol.x);
-    clampColour(grassCol);
-    clampColour(shoreCol);
-    clampColour(steepCol);
-    clampColour(deepOceanCol);
-    clampColour(shallowOceanCol);
+    clamp("grassCol");
+    clamp("shoreCol");
+    clamp("steepCol");
+    clamp("deepOceanCol");
+    clamp("shallowOceanCol");
 
     const float framerate = ImGui::GetIO().Framerate;
     ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", 1000.0f / framerate, framerate);

@@ -5,43 +5,17 @@
 #include <imgui.h>
 
 #include "planet/Planet.h"
-
-namespace {
-
-// Bounds a typed value. A value that is not a number falls to the low bound,
-// so it never reaches the generator.
-void clampField(float& value, float low, float high) {
-    if (!(value >= low)) {
-        value = low;
-    } else if (value > high) {
-        value = high;
-    }
-}
-
-void clampField(int32_t& value, int32_t low, int32_t high) {
-    if (value < low) {
-        value = low;
-    } else if (value > high) {
-        value = high;
-    }
-}
-
-void clampColour(glm::vec3& colour) {
-    // note: 255 is a byte-range bound on 0..1 colours, so only the low end binds.
-    clampField(colour.x, 0.0f, 255.0f);
-    clampField(colour.y, 0.0f, 255.0f);
-    clampField(colour.z, 0.0f, 255.0f);
-}
-
-} // namespace
+#include "planet/PlanetParameters.h"
 
 void Planet::drawControls() {
     ImGui::Begin("Planet Controls", nullptr, 0);
+    // The ranges live in the parameter table, shared with presets and the bake tool.
+    const auto clamp = [this](const char* name) { clampToPanelRange(*this, GeneratorKind::Sphere, name); };
 
     regenerate |= ImGui::SliderInt("Mesh Detail", &meshDetail, 2, 500, "%d");
     ImGui::SliderFloat("Planet Radius", &planetRadius, 0.5f, 10.0f, "%.3f");
-    clampField(meshDetail, 2, 1000);
-    clampField(planetRadius, 0.5f, 10.0f);
+    clamp("meshDetail");
+    clamp("planetRadius");
 
     ImGui::TextUnformatted("");
     ImGui::TextUnformatted("Base Planet Variables:");
@@ -51,11 +25,11 @@ void Planet::drawControls() {
     regenerate |= ImGui::SliderInt("Noise Layers", &noiseLayers, 1, 10, "%d");
     regenerate |= ImGui::SliderFloat("Noise Persistence", &noisePersistence, 0.0f, 1.0f, "%.3f");
     regenerate |= ImGui::SliderFloat3("Noise Offset", &noiseOffset.x, -10.0f, 10.0f, "%.3f");
-    clampField(noiseScale, 0.01f, 0.2f);
-    clampField(noiseRoughnessBase, 0.0f, 400.0f);
-    clampField(noiseRoughnessScalar, 1.0f, 10.0f);
-    clampField(noiseLayers, 1, 10);
-    clampField(noisePersistence, 0.0f, 1.0f);
+    clamp("noiseScale");
+    clamp("noiseRoughnessBase");
+    clamp("noiseRoughnessScalar");
+    clamp("noiseLayers");
+    clamp("noisePersistence");
 
     ImGui::TextUnformatted("");
     ImGui::TextUnformatted("Mountain Variables:");
@@ -71,15 +45,15 @@ void Planet::drawControls() {
     regenerate |= ImGui::SliderFloat3("Mask Offset", &maskOffset.x, -10000.0f, 10000.0f, "%.3f");
     regenerate |= ImGui::SliderFloat("Mountain Roughness", &mountainRoughness, 0.0f, 4.0f, "%.3f");
     regenerate |= ImGui::Checkbox("Show Mountain Mask", &showMountainMask);
-    clampField(detailLevel, 1, 10);
-    clampField(detailPersistence, 0.0f, 1.0f);
-    clampField(detailLacunarity, 0.0f, 5.0f);
-    clampField(mountainFrequency, 0.0f, 10.0f);
-    clampField(mountainHeight, 0.0f, 50.0f);
-    clampField(power, 0.0f, 10.0f);
-    clampField(gain, 0.0f, 4.0f);
-    clampField(baseHeight, -2.0f, 2.0f);
-    clampField(mountainRoughness, 0.0f, 4.0f);
+    clamp("detailLevel");
+    clamp("detailPersistence");
+    clamp("detailLacunarity");
+    clamp("mountainFrequency");
+    clamp("mountainHeight");
+    clamp("power");
+    clamp("gain");
+    clamp("baseHeight");
+    clamp("mountainRoughness");
 
     ImGui::TextUnformatted("");
     ImGui::TextUnformatted("Shader Colouring:");
@@ -93,11 +67,11 @@ void Planet::drawControls() {
     ImGui::ColorEdit3("Mountain Colour", &steepCol.x, ImGuiColorEditFlags_NoAlpha);
     ImGui::ColorEdit3("Deep Ocean Colour", &deepOceanCol.x, ImGuiColorEditFlags_NoAlpha);
     ImGui::ColorEdit3("Shallow Ocean Colour", &shallowOceanCol.x, ImGuiColorEditFlags_NoAlpha);
-    clampColour(grassCol);
-    clampColour(shoreCol);
-    clampColour(steepCol);
-    clampColour(deepOceanCol);
-    clampColour(shallowOceanCol);
+    clamp("grassCol");
+    clamp("shoreCol");
+    clamp("steepCol");
+    clamp("deepOceanCol");
+    clamp("shallowOceanCol");
 
     const float framerate = ImGui::GetIO().Framerate;
     ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", 1000.0f / framerate, framerate);

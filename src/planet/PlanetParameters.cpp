@@ -3,6 +3,7 @@
 // window). Lookups are linear over a table of a few dozen entries.
 #include "planet/PlanetParameters.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -134,6 +135,25 @@ bool outside(float v, const ParameterRange& range) {
     return v < static_cast<float>(range.low) || v > static_cast<float>(range.high);
 }
 
+float clampedFloat(float v, const ParameterRange& range) {
+    const float low = static_cast<float>(range.low);
+    const float high = static_cast<float>(range.high);
+    if (std::isnan(v)) {
+        return std::clamp(0.0f, low, high);
+    }
+    return v < low ? low : (v > high ? high : v);
+}
+
+int32_t clampedInt(int32_t v, const ParameterRange& range) {
+    if (static_cast<double>(v) < range.low) {
+        return static_cast<int32_t>(range.low);
+    }
+    if (static_cast<double>(v) > range.high) {
+        return static_cast<int32_t>(range.high);
+    }
+    return v;
+}
+
 } // namespace
 
 const char* generatorName(GeneratorKind kind) {
@@ -229,6 +249,39 @@ void applySettings(const PlanetSettings& settings, Planet& planet) {
             parameter.field);
     }
     planet.regenerate = true;
+}
+
+void clampToPanelRange(Planet& planet, GeneratorKind kind, std::string_view name) {
+    const PlanetParameter* parameter = findPlanetParameter(name);
+    if (parameter == nullptr) {
+        return;
+    }
+    const ParameterRange& range = rangeFor(*parameter, kind);
+    auto* marchingCubes = dynamic_cast<MarchingCubes*>(&planet);
+    std::visit(
+        [&](auto member) {
+            using Member = MemberOf<decltype(member)>;
+            using V = typename Member::value;
+            V* value = nullptr;
+            if constexpr (std::is_same_v<typename Member::owner, MarchingCubes>) {
+                if (marchingCubes == nullptr) {
+                    return;
+                }
+                value = &(marchingCubes->*member);
+            } else {
+                value = &(planet.*member);
+            }
+            if constexpr (std::is_same_v<V, int32_t>) {
+                *value = clampedInt(*value, range);
+            } else if constexpr (std::is_same_v<V, float>) {
+                *value = clampedFloat(*value, range);
+            } else if constexpr (std::is_same_v<V, glm::vec3>) {
+                for (int c = 0; c < 3; ++c) {
+                    (*value)[c] = clampedFloat((*value)[c], range);
+                }
+            }
+        },
+        parameter->field);
 }
 
 bool checkParameterValue(const PlanetParameter& parameter, GeneratorKind kind, const ParameterValue& value,

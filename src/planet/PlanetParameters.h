@@ -70,6 +70,12 @@ struct PlanetSettings {
     const ParameterValue& valueOf(const PlanetParameter& parameter) const;
 };
 
+// Clamps the named member of the planet into the range its generator's panel
+// holds it to (a three-component value per component). A value that is not a
+// number becomes the allowed value nearest 0. A member the planet's generator
+// lacks, or a name outside the table, is left alone.
+void clampToPanelRange(Planet& planet, GeneratorKind kind, std::string_view name);
+
 // The values a planet holds now.
 PlanetSettings captureSettings(const Planet& planet);
 // Writes every applicable value into the planet and sets regenerate. The

@@ -1,6 +1,7 @@
 // The parameter table, --set assignments and preset text, in-process.
 #include <bit>
 #include <cfloat>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,32 @@ TEST(PresetParse, SyntaxErrorsSayWhere) {
     std::string error;
     EXPECT_FALSE(parsePreset("{\n  \"version\": 1,\n  \"gridDetail\": }\n", preset, error));
     EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+}
+
+TEST(PanelClamp, HoldsEachMemberToItsGeneratorsRange) {
+    MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
+    planet.gridDetail = 1000;
+    planet.noiseScale = std::numeric_limits<float>::quiet_NaN();
+    planet.caveMaskMultiplier = -50.0f; // the cave mask multiplier has no lower bound
+    planet.grassCol = glm::vec3(-0.5f, 0.5f, 2.0f);
+    planet.power = 99.0f; // not on the marching-cubes panel: left free
+    planet.regenerate = false;
+    for (const char* name : {"gridDetail", "noiseScale", "caveMaskMultiplier", "grassCol", "power"}) {
+        clampToPanelRange(planet, GeneratorKind::MarchingCubes, name);
+    }
+    EXPECT_EQ(planet.gridDetail, 600);
+    EXPECT_EQ(planet.noiseScale, 0.01f);
+    EXPECT_EQ(planet.caveMaskMultiplier, -50.0f);
+    EXPECT_EQ(planet.grassCol, glm::vec3(0.0f, 0.5f, 2.0f));
+    EXPECT_EQ(planet.power, 99.0f);
+    EXPECT_FALSE(planet.regenerate);
+
+    Planet sphere;
+    sphere.power = 99.0f;
+    sphere.baseHeight = std::numeric_limits<float>::quiet_NaN();
+    clampToPanelRange(sphere, GeneratorKind::Sphere, "power");
+    clampToPanelRange(sphere, GeneratorKind::Sphere, "baseHeight");
+    clampToPanelRange(sphere, GeneratorKind::Sphere, "gridDetail"); // a member the sphere lacks
+    EXPECT_EQ(sphere.power, 10.0f);
+    EXPECT_EQ(sphere.baseHeight, 0.0f);
 }

@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "marching/ReferencePolygonise.h"
 #include "planet/MarchingCubes.h"
 #include "planet/MarchingCubesTables.h"
 
@@ -92,59 +93,17 @@ BENCHMARK(BM_Generate)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecon
 // visited, every emitted point keyed with snprintf into a fresh string, no
 // edge cache. Same vertices and indices, written the plain way.
 void BM_PolygoniseAsWritten(benchmark::State& state) {
-    using namespace marching;
     MarchingCubes& generator = filledGenerator(static_cast<int32_t>(state.range(0)));
-    const int32_t n = generator.gridDetail;
-    const float half = static_cast<float>(n) * 0.5f;
-    std::vector<Vertex> vertices;
-    std::vector<uint32_t> indices;
-    std::unordered_map<std::string, uint32_t> lookup;
+    size_t triangles = 0;
+    size_t vertices = 0;
     for (auto _ : state) {
-        vertices.clear();
-        indices.clear();
-        lookup.clear();
-        for (int32_t x = 0; x < n; ++x) {
-            for (int32_t y = 0; y < n; ++y) {
-                for (int32_t z = 0; z < n; ++z) {
-                    float val[8];
-                    int32_t cubeIndex = 0;
-                    for (int32_t c = 0; c < 8; ++c) {
-                        val[c] = generator.densityGrid.at(x + cornerOffsets[c][0], y + cornerOffsets[c][1],
-                                                          z + cornerOffsets[c][2]);
-                        cubeIndex |= (val[c] > 0.0f ? 1 : 0) << c;
-                    }
-                    for (int32_t e = 0; e < 15 && triangleTable[cubeIndex][e] != -1; ++e) {
-                        const int32_t a = edgeCorners[triangleTable[cubeIndex][e]][0];
-                        const int32_t b = edgeCorners[triangleTable[cubeIndex][e]][1];
-                        const glm::vec3 origin(static_cast<float>(x), static_cast<float>(y),
-                                               static_cast<float>(z));
-                        const glm::vec3 pa =
-                            origin + glm::vec3(cornerOffsets[a][0], cornerOffsets[a][1], cornerOffsets[a][2]);
-                        const glm::vec3 pb =
-                            origin + glm::vec3(cornerOffsets[b][0], cornerOffsets[b][1], cornerOffsets[b][2]);
-                        const float s = -val[a] / (val[b] - val[a]);
-                        const glm::vec3 point = (pa + s * (pb - pa) - half) / half * 1.15f;
-                        char key[512];
-                        std::snprintf(key, sizeof key, "%f%f%f", static_cast<double>(point.x),
-                                      static_cast<double>(point.y), static_cast<double>(point.z));
-                        const auto found = lookup.find(key);
-                        if (found != lookup.end()) {
-                            indices.push_back(found->second);
-                        } else {
-                            Vertex vertex{};
-                            vertex.position = point;
-                            vertices.push_back(vertex);
-                            lookup.emplace(key, static_cast<uint32_t>(vertices.size() - 1));
-                            indices.push_back(static_cast<uint32_t>(vertices.size() - 1));
-                        }
-                    }
-                }
-            }
-        }
-        benchmark::DoNotOptimize(indices.data());
+        const ReferenceMesh mesh = referenceMesh(generator);
+        benchmark::DoNotOptimize(mesh.indices.data());
+        triangles = mesh.indices.size() / 3;
+        vertices = mesh.positions.size();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(indices.size() / 3));
-    state.counters["vertices"] = static_cast<double>(vertices.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(triangles));
+    state.counters["vertices"] = static_cast<double>(vertices);
 }
 BENCHMARK(BM_PolygoniseAsWritten)->Arg(200)->Unit(benchmark::kMillisecond);
 

@@ -19,7 +19,9 @@ namespace {
 constexpr int initialWidth = 1900;
 constexpr int initialHeight = 1000;
 
-bool held(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_PRESS; }
+bool held(GLFWwindow* window, int key) {
+    return glfwGetKey(window, key) == GLFW_PRESS;
+}
 
 // One file window for the process; it only keeps its path field and message.
 FileWindow& fileWindow() {
@@ -83,9 +85,10 @@ bool Application::init() {
 
     applyGlobalGlState();
 
-    planetShader = std::make_unique<Shader>("Resources/Shaders/vertex.glsl", "Resources/Shaders/fragment.glsl");
-    finalShader =
-        std::make_unique<Shader>("Resources/Shaders/FinalVertex.glsl", "Resources/Shaders/StarfieldFragment.glsl");
+    planetShader =
+        std::make_unique<Shader>("Resources/Shaders/vertex.glsl", "Resources/Shaders/fragment.glsl");
+    finalShader = std::make_unique<Shader>("Resources/Shaders/FinalVertex.glsl",
+                                           "Resources/Shaders/StarfieldFragment.glsl");
 
     planet = std::make_unique<MarchingCubes>();
     material = std::make_unique<Material>();

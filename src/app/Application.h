@@ -18,22 +18,22 @@ class Shader;
 class Application {
 public:
     GLFWwindow* window = nullptr;
-    float fov = 90.0f;        // vertical field of view, degrees
-    float nearPlane = 0.1f;   // near clip distance
-    float farPlane = 100.0f;  // far clip distance
-    int32_t width = 0;        // framebuffer size in pixels, queried every frame
+    float fov = 90.0f;       // vertical field of view, degrees
+    float nearPlane = 0.1f;  // near clip distance
+    float farPlane = 100.0f; // far clip distance
+    int32_t width = 0;       // framebuffer size in pixels, queried every frame
     int32_t height = 0;
     std::unique_ptr<Shader> planetShader; // draws the planet into the off-screen target
     std::unique_ptr<Material> material;
-    std::unique_ptr<Planet> planet;       // the terrain generator; a MarchingCubes
+    std::unique_ptr<Planet> planet; // the terrain generator; a MarchingCubes
     glm::mat4 viewMatrix{0.0f};
     glm::mat4 projectionMatrix{0.0f};
     glm::vec3 cameraFront{0.0f};
     glm::vec3 cameraUp{0.0f};
     glm::vec3 cameraPos{0.0f};
     glm::vec3 lightPos{0.0f};
-    OffscreenTarget target;               // framebuffer, colourTexture, depthTexture
-    std::unique_ptr<Shader> finalShader;  // composites the target over the starfield
+    OffscreenTarget target;              // framebuffer, colourTexture, depthTexture
+    std::unique_ptr<Shader> finalShader; // composites the target over the starfield
     uint32_t quadVAO = 0;
     uint32_t quadVBO = 0;
 

@@ -4,7 +4,7 @@
 #include <glm/vec3.hpp>
 
 struct Material {
-    glm::vec3 ambient{0.1f, 0.1f, 0.1f}; // "material.ambient"
-    glm::vec3 diffuse{1.0f, 1.0f, 1.0f}; // "material.diffuse"
-    glm::vec3 specular{1.0f, 1.0f, 1.0f};// "material.specular"
+    glm::vec3 ambient{0.1f, 0.1f, 0.1f};  // "material.ambient"
+    glm::vec3 diffuse{1.0f, 1.0f, 1.0f};  // "material.diffuse"
+    glm::vec3 specular{1.0f, 1.0f, 1.0f}; // "material.specular"
 };

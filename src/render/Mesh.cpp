@@ -11,9 +11,13 @@ constexpr float degreesToRadians = 0.017453292f;
 
 } // namespace
 
-Mesh::~Mesh() { deleteBuffers(); }
+Mesh::~Mesh() {
+    deleteBuffers();
+}
 
-bool Mesh::gpuAvailable() { return glfwGetCurrentContext() != nullptr; }
+bool Mesh::gpuAvailable() {
+    return glfwGetCurrentContext() != nullptr;
+}
 
 void Mesh::upload(const Vertex* vertexData, uint32_t newVertexCount, const uint32_t* indexData,
                   uint32_t newIndexCount) {
@@ -37,13 +41,17 @@ void Mesh::upload(const Vertex* vertexData, uint32_t newVertexCount, const uint3
                  indexData, GL_DYNAMIC_DRAW);
 
     const GLsizei stride = sizeof(Vertex);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, colour)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, texCoord)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, texCoord)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(3);
 
     glBindVertexArray(0);

@@ -15,15 +15,15 @@
 
 class Mesh {
 public:
-    uint32_t vertexCount = 0;          // Vertex records in the last upload
-    uint32_t indexCount = 0;           // indices in the last upload; the draw count
-    glm::vec3 position{0.0f};          // world translation, moved by the keyboard
-    glm::vec3 rotation{0.0f};          // degrees about x, y and z
-    glm::vec3 scale{1.0f};             // per-axis scale
-    glm::mat4 modelMatrix{0.0f};       // rebuilt by updateModelMatrix
-    uint32_t vao = 0;                  // vertex array object
-    uint32_t vbo = 0;                  // vertex buffer
-    uint32_t ebo = 0;                  // index buffer, uint32 indices
+    uint32_t vertexCount = 0;    // Vertex records in the last upload
+    uint32_t indexCount = 0;     // indices in the last upload; the draw count
+    glm::vec3 position{0.0f};    // world translation, moved by the keyboard
+    glm::vec3 rotation{0.0f};    // degrees about x, y and z
+    glm::vec3 scale{1.0f};       // per-axis scale
+    glm::mat4 modelMatrix{0.0f}; // rebuilt by updateModelMatrix
+    uint32_t vao = 0;            // vertex array object
+    uint32_t vbo = 0;            // vertex buffer
+    uint32_t ebo = 0;            // index buffer, uint32 indices
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;

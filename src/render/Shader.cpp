@@ -68,9 +68,13 @@ Shader::Shader(const char* vertexPath, const char* fragmentPath) {
     glDeleteShader(fragmentStage);
 }
 
-Shader::~Shader() { glDeleteProgram(program); }
+Shader::~Shader() {
+    glDeleteProgram(program);
+}
 
-void Shader::use() const { glUseProgram(program); }
+void Shader::use() const {
+    glUseProgram(program);
+}
 
 void Shader::setMat4(const char* name, const glm::mat4& value) const {
     glUseProgram(program);

@@ -10,7 +10,6 @@
 #include <imgui.h>
 
 #include "app/Camera.h"
-#include "app/FileWindow.h"
 #include "planet/MarchingCubes.h"
 #include "render/Shader.h"
 
@@ -21,12 +20,6 @@ constexpr int initialHeight = 1000;
 
 bool held(GLFWwindow* window, int key) {
     return glfwGetKey(window, key) == GLFW_PRESS;
-}
-
-// One file window for the process; it only keeps its path field and message.
-FileWindow& fileWindow() {
-    static FileWindow instance;
-    return instance;
 }
 
 } // namespace
@@ -142,7 +135,7 @@ bool Application::run() {
         ImGui::NewFrame();
 
         planet->drawControls();
-        fileWindow().draw(*planet);
+        fileWindow.draw(*planet);
         processInput();
         planet->update();
 
@@ -165,7 +158,7 @@ bool Application::run() {
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (visible) {
-            fileWindow().afterFrameDrawn(width, height);
+            fileWindow.afterFrameDrawn(width, height);
         }
 
         glfwSwapBuffers(window);

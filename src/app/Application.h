@@ -8,6 +8,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "app/FileWindow.h"
 #include "app/Material.h"
 #include "app/RenderPasses.h"
 
@@ -37,7 +38,8 @@ public:
     uint32_t quadVAO = 0;
     uint32_t quadVBO = 0;
 
-    bool started = false; // init succeeded; teardown runs only then
+    FileWindow fileWindow; // presets, mesh export and screenshots, beside the generator's panel
+    bool started = false;  // init succeeded; teardown runs only then
 
     Application();
     Application(const Application&) = delete;

@@ -15,10 +15,13 @@ IMAGE_TOOL="$SOURCE_DIR/tests/e2e/image.py"
 
 fail() {
     echo "FAIL: $*" >&2
-    if [ -f "$WORK/stdout.txt" ]; then
-        echo "--- app stdout ---" >&2
-        tail -n 40 "$WORK/stdout.txt" >&2
-    fi
+    local log
+    for log in stdout.txt stderr.txt xvfb.log; do
+        if [ -s "$WORK/$log" ]; then
+            echo "--- $log ---" >&2
+            tail -n 40 "$WORK/$log" >&2
+        fi
+    done
     exit 1
 }
 
@@ -43,10 +46,15 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
-        if [ -s "$fdfile" ]; then
+        # The display number arrives newline-terminated once the server listens;
+        # it is in use once a client can query it.
+        if grep -q '^[0-9][0-9]*$' "$fdfile" 2>/dev/null; then
             export DISPLAY=":$(head -n1 "$fdfile")"
-            return 0
+            if xdpyinfo >/dev/null 2>&1; then
+                return 0
+            fi
         fi
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb exited"
         sleep 0.1
     done
     fail "Xvfb did not start"

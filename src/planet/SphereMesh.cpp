@@ -97,6 +97,12 @@ void Planet::buildIndices() {
     }
 
     // Seam part: strips joining each face's border to its neighbours' duplicates.
+    // Each border vertex v and its neighbour along the border, w, make a quad
+    // with their duplicates across the face edge: (v, w, across(w), across(v)).
+    // note: across(w) is taken from w, not by stepping along the neighbour
+    // face from across(v): the faces meeting the top and bottom faces turn
+    // their columns, so that step would land one cell inside the other face
+    // and leave an overlapping, partly inward-facing sliver at generation.
     for (const Vertex& vertex : vertices) {
         const int32_t v = vertex.id;
         const int32_t k = vertex.column;
@@ -105,22 +111,22 @@ void Planet::buildIndices() {
             const int32_t left = leftNeighbour(v);
             const int32_t down = downNeighbour(v);
             appendTriangle(indices, v, left, down);
-            appendTriangle(indices, left, leftNeighbour(down), down);
+            appendTriangle(indices, left, downNeighbour(left), down);
         } else if (r == n - 1 && k != n - 1) {
             const int32_t up = upNeighbour(v);
             const int32_t left = leftNeighbour(v);
             appendTriangle(indices, up, left, v);
-            appendTriangle(indices, up, leftNeighbour(up), left);
+            appendTriangle(indices, up, upNeighbour(left), left);
         } else if (k == 0) {
             const int32_t left = leftNeighbour(v);
             const int32_t up = upNeighbour(v);
             appendTriangle(indices, v, left, up);
-            appendTriangle(indices, up, left, upNeighbour(left));
+            appendTriangle(indices, up, left, leftNeighbour(up));
         } else if (k == n - 1 && r != n - 1) {
             const int32_t right = rightNeighbour(v);
             const int32_t up = upNeighbour(v);
             appendTriangle(indices, right, v, up);
-            appendTriangle(indices, up, upNeighbour(right), right);
+            appendTriangle(indices, up, rightNeighbour(up), right);
         }
     }
 }

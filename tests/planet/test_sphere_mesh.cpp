@@ -149,26 +149,25 @@ TEST(SphereMesh, GridTrianglesCloseTheSphereFacingOutward) {
 // Every seam triangle spans a face edge; between the side faces 0..3 each one
 // joins duplicates, so at generation it adds no area there.
 TEST(SphereMesh, SeamTrianglesJoinFaceBorders) {
-    const int32_t n = 5;
-    SphereFixture sphere(n);
-    const size_t gridCount = 36u * static_cast<size_t>((n - 1) * (n - 1));
-    const auto& indices = sphere.planet.indices;
-    int sideSeams = 0;
-    for (size_t t = gridCount; t < indices.size(); t += 3) {
-        const Vertex& a = sphere.at(static_cast<int32_t>(indices[t]));
-        const Vertex& b = sphere.at(static_cast<int32_t>(indices[t + 1]));
-        const Vertex& c = sphere.at(static_cast<int32_t>(indices[t + 2]));
-        const bool spansFaces = a.face != b.face || b.face != c.face;
-        ASSERT_TRUE(spansFaces) << "seam triangle " << (t - gridCount) / 3 << " lies within one face";
-        if (a.face < 4 && b.face < 4 && c.face < 4) {
-            ++sideSeams;
+    for (const int32_t n : {2, 5, 9}) {
+        SphereFixture sphere(n);
+        const size_t gridCount = 36u * static_cast<size_t>((n - 1) * (n - 1));
+        const auto& indices = sphere.planet.indices;
+        for (size_t t = gridCount; t < indices.size(); t += 3) {
+            const Vertex& a = sphere.at(static_cast<int32_t>(indices[t]));
+            const Vertex& b = sphere.at(static_cast<int32_t>(indices[t + 1]));
+            const Vertex& c = sphere.at(static_cast<int32_t>(indices[t + 2]));
+            const bool spansFaces = a.face != b.face || b.face != c.face;
+            ASSERT_TRUE(spansFaces) << "n " << n << ": seam triangle " << (t - gridCount) / 3
+                                    << " lies within one face";
+            // At generation a seam only joins duplicates, on every edge of the
+            // cube, including those of the top and bottom faces, which turn
+            // their columns against the side faces.
             const float area = glm::length(glm::cross(c.position - b.position, a.position - b.position));
-            EXPECT_LT(area, 1e-6f) << "seam triangle " << (t - gridCount) / 3;
+            EXPECT_LT(area, 1e-6f) << "n " << n << ": seam triangle " << (t - gridCount) / 3 << " on faces "
+                                   << a.face << ", " << b.face << ", " << c.face;
         }
     }
-    // Each side edge is stitched from both faces (n - 1 right-edge and n - 2
-    // left-edge vertices, two triangles each); corner strips add a few more.
-    EXPECT_GE(sideSeams, 4 * 2 * ((n - 1) + (n - 2)));
 }
 
 TEST(SphereMesh, FirstGridCellIsUpRightSelfThenUpRightRightUp) {
@@ -179,18 +178,20 @@ TEST(SphereMesh, FirstGridCellIsUpRightSelfThenUpRightRightUp) {
 
 // Face 0's seam strips at n = 3 (ids 9f + 3r + k), worked out by hand from
 // the neighbour tables: bottom row into faces 3 and 5, right column into face
-// 1, left column into face 3, top row into faces 3 and 4.
+// 1, left column into face 3, top row into faces 3 and 4. Each quad's fourth
+// corner is the duplicate across the face edge of the vertex's neighbour
+// along it, so the corner strips at (0, 0) and (2, 0) fold onto duplicates.
 TEST(SphereMesh, SeamPartStartsWithFaceZerosStrips) {
     const int32_t n = 3;
     SphereFixture sphere(n);
     const size_t gridCount = 36u * static_cast<size_t>((n - 1) * (n - 1));
     const std::vector<uint32_t> expected = {
-        0,  29, 51, 29, 29, 51, // (0, 0): bottom edge
+        0,  29, 51, 29, 51, 51, // (0, 0): bottom edge
         1,  0,  52, 0,  51, 52, // (0, 1): bottom edge
         9,  2,  5,  5,  12, 9,  // (0, 2): right edge, corner with the bottom
         3,  32, 6,  6,  32, 35, // (1, 0): left edge
         12, 5,  8,  8,  15, 12, // (1, 2): right edge
-        36, 35, 6,  36, 35, 35, // (2, 0): top edge
+        36, 35, 6,  36, 36, 35, // (2, 0): top edge
         37, 6,  7,  37, 36, 6,  // (2, 1): top edge
     };
     ASSERT_GE(sphere.planet.indices.size(), gridCount + expected.size());

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr float panelWidth = 580.0f;
+
 void heading(const char* text) {
     ImGui::TextUnformatted("");
     ImGui::TextUnformatted(text);
@@ -18,6 +20,9 @@ void heading(const char* text) {
 } // namespace
 
 void MarchingCubes::drawControls() {
+    // Wide enough on first use that the longest label is not cut off; the
+    // height fits the contents. The user's own layout wins afterwards.
+    ImGui::SetNextWindowSize(ImVec2(panelWidth, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("Marching Cubes Controls");
     // The ranges live in the parameter table, shared with presets and the bake tool.
     const auto clamp = [this](const char* name) {

@@ -7,7 +7,16 @@
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
 
+namespace {
+
+constexpr float panelWidth = 580.0f;
+
+} // namespace
+
 void Planet::drawControls() {
+    // Wide enough on first use that the longest label is not cut off; the
+    // height fits the contents. The user's own layout wins afterwards.
+    ImGui::SetNextWindowSize(ImVec2(panelWidth, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("Planet Controls", nullptr, 0);
     // The ranges live in the parameter table, shared with presets and the bake tool.
     const auto clamp = [this](const char* name) { clampToPanelRange(*this, GeneratorKind::Sphere, name); };

@@ -41,9 +41,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# -noreset: by default the server resets whenever its last client leaves,
+# and a client that connects during that reset (the app, right after a probe)
+# is refused.
 start_xvfb() {
     local fdfile="$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$fdfile" 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         # The display number arrives newline-terminated once the server listens;

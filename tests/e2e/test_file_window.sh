@@ -106,7 +106,7 @@ set_path i1.png
 click "$shot_x" "$buttons_y"
 wait_for_lines "^Saved screenshot i1\\.png \\(${w}x${h}\\)$" 1 60
 [ "$(identify -format '%w %h' "$RUN/i1.png")" = "$w $h" ] || fail "the screenshot is not ${w}x${h}"
-read -r x0 y0 x1 y1 < <(image planet-box "$RUN/i1.png" 400 150 $((w - 460)) $((h - 10))) ||
+read -r x0 y0 x1 y1 < <(image planet-box "$RUN/i1.png" 660 150 $((w - 460)) $((h - 10))) ||
     fail "no planet in the screenshot"
 echo "planet in the screenshot: $x0 $y0 $x1 $y1"
 

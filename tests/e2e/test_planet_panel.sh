@@ -15,7 +15,7 @@ grep -qE '^Vertex Count: [1-9][0-9]*$' <(sed -n 1p "$WORK/first_build.txt") || f
 grep -qE '^Time Taken: [0-9]+\.[0-9]{3}$' <(sed -n 2p "$WORK/first_build.txt") || fail "second line is not a timing"
 
 import -window "$window" "$WORK/planet.png"
-read -r x0 y0 x1 y1 < <(image planet-box "$WORK/planet.png" 480 150 1420 1000) || fail "no planet"
+read -r x0 y0 x1 y1 < <(image planet-box "$WORK/planet.png" 660 150 1420 1000) || fail "no planet"
 read -r ocean land rock < <(image colours "$WORK/planet.png" "$x0" "$y0" "$x1" "$y1")
 echo "planet box $x0 $y0 $x1 $y1: ocean $ocean land $land rock $rock"
 python3 -c "import sys; sys.exit(0 if $ocean > 0.05 and $land > 0.05 else 1)" || fail "expected both ocean and land"

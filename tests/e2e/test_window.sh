@@ -14,7 +14,7 @@ read -r w h < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/{w
 [ "$w" = 1900 ] && [ "$h" = 1000 ] || fail "window is ${w}x${h}, expected 1900x1000"
 
 import -window "$window" "$WORK/first.png"
-read -r x0 y0 x1 y1 < <(image planet-box "$WORK/first.png" 480 150 1420 1000) || fail "no planet in the first screenshot"
+read -r x0 y0 x1 y1 < <(image planet-box "$WORK/first.png" 660 150 1420 1000) || fail "no planet in the first screenshot"
 cx=$(( (x0 + x1) / 2 )); cy=$(( (y0 + y1) / 2 ))
 echo "planet box $x0 $y0 $x1 $y1, centre $cx $cy"
 [ $(( cx > 900 && cx < 1000 && cy > 450 && cy < 550 )) = 1 ] || fail "planet not centred: $cx $cy"
@@ -24,9 +24,9 @@ read -r r g b < <(image mean "$WORK/first.png" $((cx - 40)) $((cy - 40)) $((cx +
 echo "centre colour $r $g $b"
 [ $(( r + g + b > 60 )) = 1 ] || fail "the planet's centre is not lit ($r $g $b)"
 
-# Stars in the four corners of the window, away from the panels.
+# Stars around the planet, away from the panels.
 stars=0
-for region in "1500 600 1900 1000" "1500 0 1900 400" "0 700 400 1000"; do
+for region in "1500 600 1900 1000" "1500 200 1900 500" "700 850 1200 1000"; do
     n=$(image stars "$WORK/first.png" $region)
     stars=$((stars + n))
 done
@@ -41,15 +41,15 @@ import -window "$window" "$WORK/moved.png"
 changed=$(image diff "$WORK/first.png" "$WORK/moved.png" 800 350 1100 650)
 echo "share of changed pixels around the planet after W: $changed"
 python3 -c "import sys; sys.exit(0 if float('$changed') > 0.05 else 1)" || fail "W did not move the planet"
-read -r mx0 my0 mx1 my1 < <(image planet-box "$WORK/moved.png" 480 150 1420 1000) || fail "planet gone after W"
+read -r mx0 my0 mx1 my1 < <(image planet-box "$WORK/moved.png" 660 150 1420 1000) || fail "planet gone after W"
 [ $(( mx1 - mx0 < x1 - x0 )) = 1 ] || fail "planet did not get smaller moving away ($x0..$x1 then $mx0..$mx1)"
 
 # After a resize the planet is still centred and whole.
-xdotool windowsize --sync "$window" 1200 700 || true
+xdotool windowsize --sync "$window" 1600 860 || true
 sleep 2
 read -r w h < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
 import -window "$window" "$WORK/resized.png"
-read -r rx0 ry0 rx1 ry1 < <(image planet-box "$WORK/resized.png" 480 150 "$w" "$h") || fail "no planet after resize"
+read -r rx0 ry0 rx1 ry1 < <(image planet-box "$WORK/resized.png" 660 150 "$w" "$h") || fail "no planet after resize"
 rcx=$(( (rx0 + rx1) / 2 )); rcy=$(( (ry0 + ry1) / 2 ))
 echo "after resize to ${w}x${h}: box $rx0 $ry0 $rx1 $ry1"
 [ $(( rcx > w / 2 - 40 && rcx < w / 2 + 40 && rcy > h / 2 - 40 && rcy < h / 2 + 40 )) = 1 ] ||

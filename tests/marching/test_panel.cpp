@@ -5,60 +5,34 @@
 #include <map>
 #include <string>
 
-#include <imgui.h>
-#include <imgui_internal.h>
-
 #include <gtest/gtest.h>
 
 #include "planet/MarchingCubes.h"
+#include "support/HeadlessPanel.h"
 
 namespace {
 
-class PanelTest : public ::testing::Test {
+class PanelTest : public HeadlessPanel {
 protected:
+    PanelTest() : HeadlessPanel(ImVec2(1920.0f, 1080.0f)) {}
+
     void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr; // leave no layout file behind
-        io.DisplaySize = ImVec2(1920.0f, 1080.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        HeadlessPanel::SetUp();
         generator.regenerate = false;
     }
-    void TearDown() override { ImGui::DestroyContext(); }
 
-    void frame() {
-        ImGui::NewFrame();
-        generator.drawControls();
-        ImGui::Render();
-    }
+    void drawPanel() override { generator.drawControls(); }
+    void frame() { drawFrame(); }
 
     // Where the mouse hovers the widget with this label (or, with part, the
-    // sub-widget of that name inside it), found by sweeping the mouse down
-    // the panel; (-1, -1) when no row hovers it.
+    // sub-widget of that name inside it); (-1, -1) when no row hovers it.
     ImVec2 locate(const char* label, const char* part = nullptr) {
         frame();
-        ImGuiWindow* window = ImGui::FindWindowByName("Marching Cubes Controls");
-        EXPECT_NE(window, nullptr);
-        if (window == nullptr) {
-            return ImVec2(-1.0f, -1.0f);
-        }
-        ImGuiID id = ImHashStr(label, 0, window->ID);
-        if (part != nullptr) {
-            id = ImHashStr(part, 0, id);
-        }
-        const float x = window->Pos.x + window->WindowPadding.x + 4.0f;
-        for (float y = window->Pos.y; y < window->Pos.y + window->Size.y; y += 2.0f) {
-            ImGui::GetIO().MousePos = ImVec2(x, y);
-            frame();
-            if (GImGui->HoveredId == id) {
-                return ImVec2(x, y);
-            }
-        }
-        return ImVec2(-1.0f, -1.0f);
+        ImVec2 at(-1.0f, -1.0f);
+        const bool found = sweepFor("Marching Cubes Controls", itemId("Marching Cubes Controls", label, part),
+                                    ImGui::GetStyle().WindowPadding.x + 4.0f, 2.0f, at);
+        EXPECT_TRUE(found) << label;
+        return at;
     }
 
     MarchingCubes generator{MarchingCubes::InitialBuild::Deferred};

@@ -4,67 +4,38 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include "planet/Planet.h"
+#include "support/HeadlessPanel.h"
 
 namespace {
 
-// A Dear ImGui context with a built font atlas and no settings file; frames
-// are run by hand with a scripted mouse.
-class HeadlessGui : public ::testing::Test {
+class HeadlessGui : public HeadlessPanel {
 protected:
     Planet planet;
 
+    HeadlessGui() : HeadlessPanel(ImVec2(1900.0f, 2000.0f)) {}
+
     void SetUp() override {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1900.0f, 2000.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        HeadlessPanel::SetUp();
         planet.regenerate = false;
         // Two frames let the new window size itself to its contents.
         frame();
         frame();
     }
 
-    void TearDown() override { ImGui::DestroyContext(); }
+    void drawPanel() override { planet.drawControls(); }
 
     void frame(ImVec2 mouse = ImVec2(-FLT_MAX, -FLT_MAX), bool mouseDown = false) {
         ImGuiIO& io = ImGui::GetIO();
         io.MousePos = mouse;
         io.MouseDown[0] = mouseDown;
-        ImGui::NewFrame();
-        planet.drawControls();
-        ImGui::EndFrame();
+        drawFrame();
     }
 
-    static ImGuiID panelItemId(const char* label) {
-        return ImHashStr(label, 0, ImHashStr("Planet Controls"));
-    }
+    static ImGuiID panelItemId(const char* label) { return itemId("Planet Controls", label); }
 
-    // Finds a point over the widget with this id by sweeping the mouse down the
-    // panel; the sweep itself edits nothing (the button stays up).
-    bool findWidget(ImGuiID id, ImVec2& at) {
-        const ImGuiWindow* window = ImGui::FindWindowByName("Planet Controls");
-        if (window == nullptr) {
-            return false;
-        }
-        const float x = window->Pos.x + 60.0f;
-        for (float y = window->Pos.y; y < window->Pos.y + window->Size.y; y += 3.0f) {
-            frame(ImVec2(x, y));
-            if (GImGui->HoveredId == id) {
-                at = ImVec2(x, y);
-                return true;
-            }
-        }
-        return false;
-    }
+    bool findWidget(ImGuiID id, ImVec2& at) { return sweepFor("Planet Controls", id, 60.0f, 3.0f, at); }
 
     // Presses the mouse on the widget, drags it `dragX` to the right, releases.
     void drag(ImVec2 at, float dragX) {

@@ -27,26 +27,8 @@ std::vector<Point> samplePoints(float extent) {
     return points;
 }
 
-NoiseGenerator programSettings() {
-    NoiseGenerator g;
-    g.seed = 1337;
-    g.frequency = 0.01f;
-    g.noiseType = OpenSimplex2S;
-    g.rotation3D = 0;
-    g.fractalType = 4;
-    g.fractalOctaves = 3;
-    g.fractalLacunarity = 2.0f;
-    g.fractalGain = 0.5f;
-    g.fractalWeighting = 0.0f;
-    g.pingPongScale = 2.0f;
-    g.cellDistance = 1;
-    g.cellReturn = 1;
-    g.cellJitter = 1.0f;
-    return g;
-}
-
 void runNoiseOfType(benchmark::State& state, int32_t noiseType) {
-    NoiseGenerator g = programSettings();
+    NoiseGenerator g = NoiseGenerator::terrainSettings();
     g.noiseType = noiseType;
     const std::vector<Point> points = samplePoints(50.0f);
     for (auto _ : state) {
@@ -58,7 +40,7 @@ void runNoiseOfType(benchmark::State& state, int32_t noiseType) {
 }
 
 void runGetNoise(benchmark::State& state, int32_t fractalType) {
-    NoiseGenerator g = programSettings();
+    NoiseGenerator g = NoiseGenerator::terrainSettings();
     g.fractalType = fractalType;
     const std::vector<Point> points = samplePoints(5000.0f);
     for (auto _ : state) {

@@ -90,3 +90,21 @@ float NoiseGenerator::getNoise(float x, float y, float z) const {
     }
     return sum;
 }
+
+NoiseGenerator NoiseGenerator::terrainSettings() {
+    NoiseGenerator g;
+    g.seed = 1337;
+    g.frequency = 0.01f;
+    g.noiseType = OpenSimplex2S;
+    g.rotation3D = static_cast<int32_t>(Rotation3D::None);
+    g.fractalType = 4; // outside 1..3: no fractal layering
+    g.fractalOctaves = 3;
+    g.fractalLacunarity = 2.0f;
+    g.fractalGain = 0.5f;
+    g.fractalWeighting = 0.0f;
+    g.pingPongScale = 2.0f;
+    g.cellDistance = static_cast<int32_t>(CellDistance::EuclideanSquared);
+    g.cellReturn = static_cast<int32_t>(CellReturn::NearestDistance);
+    g.cellJitter = 1.0f;
+    return g;
+}

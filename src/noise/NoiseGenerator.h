@@ -49,6 +49,10 @@ public:
     int32_t cellReturn = 0;         // CellReturn of the cellular kind
     float cellJitter = 0.0f;        // feature-point displacement factor of the cellular kind
 
+    // The settings every planet construction assigns: one plain OpenSimplex2S
+    // evaluation per getNoise call, seed 1337, frequency 0.01.
+    static NoiseGenerator terrainSettings();
+
     // Scales by frequency, carries the point into the lattice space of the
     // selected kind, then evaluates once or sums the fractal octaves. Infinite
     // and huge coordinates are clamped to the lattice range; a NaN gives NaN.

@@ -9,33 +9,13 @@
 
 #include "noise/NoiseGenerator.h"
 
-namespace {
-
-// Every planet construction puts the process-wide noise back to these
-// settings: one plain OpenSimplex2S evaluation per getNoise call.
-void assignNoiseSettings(NoiseGenerator& generator) {
-    generator.seed = 1337;
-    generator.frequency = 0.01f;
-    generator.noiseType = OpenSimplex2S;
-    generator.rotation3D = static_cast<int32_t>(Rotation3D::None);
-    generator.fractalType = 4;
-    generator.fractalOctaves = 3;
-    generator.fractalLacunarity = 2.0f;
-    generator.fractalGain = 0.5f;
-    generator.fractalWeighting = 0.0f;
-    generator.pingPongScale = 2.0f;
-    generator.cellDistance = static_cast<int32_t>(CellDistance::EuclideanSquared);
-    generator.cellReturn = static_cast<int32_t>(CellReturn::NearestDistance);
-    generator.cellJitter = 1.0f;
-}
-
-} // namespace
-
 Planet::Planet() {
     // Every later floating-point value on standard output (the timing lines)
     // is written with three decimals.
     std::cout << std::fixed << std::setprecision(3);
-    assignNoiseSettings(noiseGenerator);
+    // Every planet construction puts the process-wide noise back to the
+    // terrain settings; nothing else writes them.
+    noiseGenerator = NoiseGenerator::terrainSettings();
 }
 
 // Members are released in reverse declaration order (brushes, indices,

@@ -14,27 +14,8 @@ namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-// The settings every planet generator assigns.
-NoiseGenerator programSettings() {
-    NoiseGenerator g;
-    g.seed = 1337;
-    g.frequency = 0.01f;
-    g.noiseType = OpenSimplex2S;
-    g.rotation3D = static_cast<int32_t>(Rotation3D::None);
-    g.fractalType = 4;
-    g.fractalOctaves = 3;
-    g.fractalLacunarity = 2.0f;
-    g.fractalGain = 0.5f;
-    g.fractalWeighting = 0.0f;
-    g.pingPongScale = 2.0f;
-    g.cellDistance = static_cast<int32_t>(CellDistance::EuclideanSquared);
-    g.cellReturn = static_cast<int32_t>(CellReturn::NearestDistance);
-    g.cellJitter = 1.0f;
-    return g;
-}
-
 NoiseGenerator fractal(FractalType type, int32_t noiseType = OpenSimplex2S) {
-    NoiseGenerator g = programSettings();
+    NoiseGenerator g = NoiseGenerator::terrainSettings();
     g.fractalType = static_cast<int32_t>(type);
     g.noiseType = noiseType;
     return g;
@@ -66,7 +47,7 @@ TEST(GetNoise, theSharedInstanceHoldsZerosUntilAssigned) {
 
 TEST(GetNoise, plainModesEvaluateOnceWithoutAmplitude) {
     for (int32_t type : {4, 0, 7, -1}) {
-        NoiseGenerator g = programSettings();
+        NoiseGenerator g = NoiseGenerator::terrainSettings();
         g.fractalType = type;
         for (const Point& p : samplePoints) {
             const Point q = lattice(g, p);
@@ -85,7 +66,7 @@ TEST(GetNoise, openSimplexSkewsTheScaledPoint) {
 
     // seed 0 gives sizeable values at the skewed point for both kinds
     for (int32_t type : {OpenSimplex2S, OpenSimplex2}) {
-        NoiseGenerator g = programSettings();
+        NoiseGenerator g = NoiseGenerator::terrainSettings();
         g.noiseType = type;
         g.seed = 0;
         const float skewed = g.noiseOfType(0, -1.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f);
@@ -97,7 +78,7 @@ TEST(GetNoise, openSimplexSkewsTheScaledPoint) {
 
 TEST(GetNoise, otherKindsAreOnlyScaled) {
     for (int32_t type : {Cellular, Perlin, ValueCubic, Value}) {
-        NoiseGenerator g = programSettings();
+        NoiseGenerator g = NoiseGenerator::terrainSettings();
         g.noiseType = type;
         for (const Point& p : samplePoints) {
             EXPECT_EQ(g.getNoise(p.x, p.y, p.z), g.noiseOfType(1337, p.x * 0.01f, p.y * 0.01f, p.z * 0.01f));
@@ -106,7 +87,7 @@ TEST(GetNoise, otherKindsAreOnlyScaled) {
 }
 
 TEST(GetNoise, zeroFrequencyIsConstant) {
-    NoiseGenerator g = programSettings();
+    NoiseGenerator g = NoiseGenerator::terrainSettings();
     g.frequency = 0.0f;
     const float origin = g.noiseOfType(1337, 0.0f, 0.0f, 0.0f);
     for (const Point& p : samplePoints) {

@@ -220,3 +220,26 @@ TEST(ApplyHeights, showMountainMaskPutsEveryVertexAtOnePlusTheMask) {
         EXPECT_NEAR(glm::length(v.position), 1.0f, 1e-6f);
     }
 }
+
+TEST(PlanetConstruction, AssignsTheTerrainNoiseSettingsOverWhateverWasThere) {
+    noiseGenerator.seed = 7;
+    noiseGenerator.frequency = 3.0f;
+    noiseGenerator.noiseType = Cellular;
+    noiseGenerator.fractalType = static_cast<int32_t>(FractalType::FBm);
+    noiseGenerator.cellJitter = 0.0f;
+    Planet planet;
+    const NoiseGenerator& g = noiseGenerator;
+    EXPECT_EQ(g.seed, 1337);
+    EXPECT_EQ(g.frequency, 0.01f);
+    EXPECT_EQ(g.noiseType, OpenSimplex2S);
+    EXPECT_EQ(g.rotation3D, 0);
+    EXPECT_EQ(g.fractalType, 4);
+    EXPECT_EQ(g.fractalOctaves, 3);
+    EXPECT_EQ(g.fractalLacunarity, 2.0f);
+    EXPECT_EQ(g.fractalGain, 0.5f);
+    EXPECT_EQ(g.fractalWeighting, 0.0f);
+    EXPECT_EQ(g.pingPongScale, 2.0f);
+    EXPECT_EQ(g.cellDistance, 1);
+    EXPECT_EQ(g.cellReturn, 1);
+    EXPECT_EQ(g.cellJitter, 1.0f);
+}

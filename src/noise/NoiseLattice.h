@@ -60,6 +60,32 @@ inline int32_t latticeFloor(float v) {
     return v < 0.0f ? i - 1 : i;
 }
 
+// The lattice cell below a point, shared by the kinds built on the integer
+// lattice: the clamped point's lattice floor, the offset inside the cell and
+// the primed corner coordinates.
+struct FloorCell {
+    int32_t xi, yi, zi; // lattice floor
+    float xr, yr, zr;   // offset inside the cell, in [0, 1]
+    uint32_t X, Y, Z;   // primed corner: xi * primeX and so on, wrapped
+};
+
+inline FloorCell floorCell(float x, float y, float z) {
+    x = clampCoordinate(x);
+    y = clampCoordinate(y);
+    z = clampCoordinate(z);
+    FloorCell cell;
+    cell.xi = latticeFloor(x);
+    cell.yi = latticeFloor(y);
+    cell.zi = latticeFloor(z);
+    cell.xr = x - static_cast<float>(cell.xi);
+    cell.yr = y - static_cast<float>(cell.yi);
+    cell.zr = z - static_cast<float>(cell.zi);
+    cell.X = static_cast<uint32_t>(cell.xi) * primeX;
+    cell.Y = static_cast<uint32_t>(cell.yi) * primeY;
+    cell.Z = static_cast<uint32_t>(cell.zi) * primeZ;
+    return cell;
+}
+
 // Nearest lattice line, halves away from zero.
 inline int32_t latticeRound(float v) {
     return truncateToLattice(v >= 0.0f ? v + 0.5f : v - 0.5f);

@@ -25,20 +25,14 @@ inline void addVertex(float& value, float a, uint32_t s, uint32_t X, uint32_t Y,
 } // namespace
 
 float NoiseGenerator::openSimplex2SNoise(int32_t seed, float x, float y, float z) {
-    x = clampCoordinate(x);
-    y = clampCoordinate(y);
-    z = clampCoordinate(z);
-
     // cell corner and fractional position
-    const int32_t xi = latticeFloor(x);
-    const int32_t yi = latticeFloor(y);
-    const int32_t zi = latticeFloor(z);
-    const float xr = x - static_cast<float>(xi);
-    const float yr = y - static_cast<float>(yi);
-    const float zr = z - static_cast<float>(zi);
-    const uint32_t X = static_cast<uint32_t>(xi) * primeX;
-    const uint32_t Y = static_cast<uint32_t>(yi) * primeY;
-    const uint32_t Z = static_cast<uint32_t>(zi) * primeZ;
+    const FloorCell cell = floorCell(x, y, z);
+    const float xr = cell.xr;
+    const float yr = cell.yr;
+    const float zr = cell.zr;
+    const uint32_t X = cell.X;
+    const uint32_t Y = cell.Y;
+    const uint32_t Z = cell.Z;
     const uint32_t s = static_cast<uint32_t>(seed);
     const uint32_t s2 = s + secondLatticeSeed;
 

@@ -9,16 +9,10 @@
 using namespace noise;
 
 float NoiseGenerator::perlinNoise(int32_t seed, float x, float y, float z) {
-    x = clampCoordinate(x);
-    y = clampCoordinate(y);
-    z = clampCoordinate(z);
-    const int32_t xi = latticeFloor(x);
-    const int32_t yi = latticeFloor(y);
-    const int32_t zi = latticeFloor(z);
-
-    const float xd0 = x - static_cast<float>(xi);
-    const float yd0 = y - static_cast<float>(yi);
-    const float zd0 = z - static_cast<float>(zi);
+    const FloorCell cell = floorCell(x, y, z);
+    const float xd0 = cell.xr;
+    const float yd0 = cell.yr;
+    const float zd0 = cell.zr;
     const float xd1 = xd0 - 1.0f;
     const float yd1 = yd0 - 1.0f;
     const float zd1 = zd0 - 1.0f;
@@ -28,9 +22,9 @@ float NoiseGenerator::perlinNoise(int32_t seed, float x, float y, float z) {
     const float w = fade(zd0);
 
     const uint32_t s = static_cast<uint32_t>(seed);
-    const uint32_t X0 = static_cast<uint32_t>(xi) * primeX;
-    const uint32_t Y0 = static_cast<uint32_t>(yi) * primeY;
-    const uint32_t Z0 = static_cast<uint32_t>(zi) * primeZ;
+    const uint32_t X0 = cell.X;
+    const uint32_t Y0 = cell.Y;
+    const uint32_t Z0 = cell.Z;
     const uint32_t X1 = X0 + primeX;
     const uint32_t Y1 = Y0 + primeY;
     const uint32_t Z1 = Z0 + primeZ;

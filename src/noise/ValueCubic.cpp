@@ -35,22 +35,17 @@ inline void latticeLines(int32_t i, uint32_t prime, uint32_t (&lines)[4]) {
 } // namespace
 
 float NoiseGenerator::valueCubicNoise(int32_t seed, float x, float y, float z) {
-    x = clampCoordinate(x);
-    y = clampCoordinate(y);
-    z = clampCoordinate(z);
-    const int32_t xi = latticeFloor(x);
-    const int32_t yi = latticeFloor(y);
-    const int32_t zi = latticeFloor(z);
-    const float t = x - static_cast<float>(xi);
-    const float u = y - static_cast<float>(yi);
-    const float w = z - static_cast<float>(zi);
+    const FloorCell cell = floorCell(x, y, z);
+    const float t = cell.xr;
+    const float u = cell.yr;
+    const float w = cell.zr;
 
     uint32_t X[4];
     uint32_t Y[4];
     uint32_t Z[4];
-    latticeLines(xi, primeX, X);
-    latticeLines(yi, primeY, Y);
-    latticeLines(zi, primeZ, Z);
+    latticeLines(cell.xi, primeX, X);
+    latticeLines(cell.yi, primeY, Y);
+    latticeLines(cell.zi, primeZ, Z);
 
     const uint32_t s = static_cast<uint32_t>(seed);
     const float value = cubicBlend(blendPlane(s, X, Y, Z[0], t, u), blendPlane(s, X, Y, Z[1], t, u),

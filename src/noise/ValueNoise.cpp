@@ -9,21 +9,15 @@
 using namespace noise;
 
 float NoiseGenerator::valueNoise(int32_t seed, float x, float y, float z) {
-    x = clampCoordinate(x);
-    y = clampCoordinate(y);
-    z = clampCoordinate(z);
-    const int32_t xi = latticeFloor(x);
-    const int32_t yi = latticeFloor(y);
-    const int32_t zi = latticeFloor(z);
-
-    const float u = hermite(x - static_cast<float>(xi));
-    const float v = hermite(y - static_cast<float>(yi));
-    const float w = hermite(z - static_cast<float>(zi));
+    const FloorCell cell = floorCell(x, y, z);
+    const float u = hermite(cell.xr);
+    const float v = hermite(cell.yr);
+    const float w = hermite(cell.zr);
 
     const uint32_t s = static_cast<uint32_t>(seed);
-    const uint32_t X0 = static_cast<uint32_t>(xi) * primeX;
-    const uint32_t Y0 = static_cast<uint32_t>(yi) * primeY;
-    const uint32_t Z0 = static_cast<uint32_t>(zi) * primeZ;
+    const uint32_t X0 = cell.X;
+    const uint32_t Y0 = cell.Y;
+    const uint32_t Z0 = cell.Z;
     const uint32_t X1 = X0 + primeX;
     const uint32_t Y1 = Y0 + primeY;
     const uint32_t Z1 = Z0 + primeZ;

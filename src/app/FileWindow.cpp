@@ -11,11 +11,12 @@
 #include <imgui.h>
 #include <stb_image_write.h>
 
-#include "planet/MeshExport.h"
+#include "exchange/AtomicFile.h"
+#include "exchange/MeshExport.h"
+#include "exchange/PlanetPreset.h"
+#include "exchange/SurfaceColour.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
-#include "planet/PlanetPreset.h"
-#include "planet/SurfaceColour.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "BakeTestSupport.h"
+#include "exchange/MeshExport.h"
+#include "exchange/SurfaceColour.h"
 #include "planet/MarchingCubes.h"
-#include "planet/MeshExport.h"
-#include "planet/SurfaceColour.h"
 
 using namespace baketest;
 

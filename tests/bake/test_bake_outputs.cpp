@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BakeTestSupport.h"
-#include "planet/MeshExport.h"
+#include "exchange/MeshExport.h"
 
 using namespace baketest;
 

@@ -20,12 +20,12 @@
 #include "BakeOptions.h"
 #include "BakeRender.h"
 #include "LibraryOutput.h"
+#include "exchange/MeshExport.h"
+#include "exchange/PlanetPreset.h"
+#include "exchange/SurfaceColour.h"
 #include "planet/MarchingCubes.h"
-#include "planet/MeshExport.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
-#include "planet/PlanetPreset.h"
-#include "planet/SurfaceColour.h"
 
 namespace {
 

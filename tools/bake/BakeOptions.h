@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "planet/MeshExport.h"
+#include "exchange/MeshExport.h"
 #include "planet/PlanetParameters.h"
 
 // Exit codes of the tool.

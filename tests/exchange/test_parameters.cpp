@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "exchange/PlanetPreset.h"
 #include "planet/MarchingCubes.h"
 #include "planet/PlanetParameters.h"
-#include "planet/PlanetPreset.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // parser reports the line and column of a syntax error), check the form
 // against the parameter table, and write with the shortest decimal for each
 // float so a saved file reads back bit for bit.
-#include "planet/PlanetPreset.h"
+#include "exchange/PlanetPreset.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "planet/MeshExport.h"
+#include "exchange/AtomicFile.h"
 
 namespace {
 

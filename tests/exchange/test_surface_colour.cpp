@@ -2,8 +2,8 @@
 // answers: one point in each band of height and steepness.
 #include <gtest/gtest.h>
 
+#include "exchange/SurfaceColour.h"
 #include "planet/MarchingCubes.h"
-#include "planet/SurfaceColour.h"
 
 namespace {
 

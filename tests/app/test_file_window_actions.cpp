@@ -1,11 +1,14 @@
 // The File window's actions without a window: they report in the window and
 // on standard output, and a bad preset leaves the planet as it was.
-#include "BakeTestSupport.h"
-#include "app/FileWindow.h"
-#include "planet/MarchingCubes.h"
-#include "planet/PlanetPreset.h"
+#include <gtest/gtest.h>
 
-using namespace baketest;
+#include "app/FileWindow.h"
+#include "exchange/PlanetPreset.h"
+#include "planet/MarchingCubes.h"
+#include "support/MeshFileReaders.h"
+#include "support/ScratchFolder.h"
+
+using namespace testsupport;
 
 TEST(FileWindowActions, PresetRoundTripRebuildsWithTheSavedValues) {
     ScratchFolder scratch;

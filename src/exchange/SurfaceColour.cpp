@@ -1,7 +1,7 @@
 // Per-vertex colouring that follows Resources/Shaders/fragment.glsl step for
 // step (same constants, same order of blends), in single precision. One pass
 // over the vertices.
-#include "planet/SurfaceColour.h"
+#include "exchange/SurfaceColour.h"
 
 #include <algorithm>
 #include <cmath>

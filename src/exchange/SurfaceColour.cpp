@@ -13,13 +13,6 @@
 
 namespace {
 
-// Mesh-space radius that height 1.0 stands for: the sphere generator builds
-// around radius 1; the marching-cubes mesh maps sample radius 114.5 (of a
-// 127.5 half-extent) onto 1.15 * 114.5 / 127.5.
-float referenceRadius(const Planet& planet) {
-    return planet.erosionTest == 1 ? planet.planetRadius * (1.15f * 114.5f / 127.5f) : planet.planetRadius;
-}
-
 glm::vec3 mix(const glm::vec3& a, const glm::vec3& b, float t) {
     return a * (1.0f - t) + b * t;
 }
@@ -37,7 +30,7 @@ float shaderSmoothstep(float edge0, float edge1, float x) {
 glm::vec3 surfaceColour(const Planet& planet, const glm::vec3& position, const glm::vec3& normal) {
     const float distance = glm::length(position);
     const glm::vec3 radial = distance > 0.0f ? position / distance : glm::vec3(0.0f, 1.0f, 0.0f);
-    const float height = distance / referenceRadius(planet);
+    const float height = distance / planet.colourReferenceRadius();
     // The waterline lies shoreBlend below shoreHeight.
     const float seaLevel = planet.shoreHeight - planet.shoreBlend;
 

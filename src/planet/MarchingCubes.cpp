@@ -48,6 +48,10 @@ MarchingCubes::MarchingCubes(InitialBuild initialBuild) {
 // welding map, then the Planet part.
 MarchingCubes::~MarchingCubes() = default;
 
+GeneratorKind MarchingCubes::kind() const {
+    return GeneratorKind::MarchingCubes;
+}
+
 void MarchingCubes::update() {
     if (!regenerate) {
         return;

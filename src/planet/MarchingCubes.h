@@ -70,6 +70,7 @@ public:
     void update() override;
     void drawControls() override;
     ~MarchingCubes() override;
+    GeneratorKind kind() const override;
 
     // Sample position of grid index i along one axis, in sample units (+-127.5).
     float samplePosition(int32_t index) const;

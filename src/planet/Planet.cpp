@@ -22,6 +22,10 @@ Planet::Planet() {
 // vertices), then the Mesh part deletes its GL objects.
 Planet::~Planet() = default;
 
+GeneratorKind Planet::kind() const {
+    return GeneratorKind::Sphere;
+}
+
 void Planet::computeNormals() {
     const int64_t cellsPerEdge = static_cast<int64_t>(meshDetail) - 1;
     const size_t count =

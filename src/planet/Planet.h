@@ -16,6 +16,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "planet/GeneratorKind.h"
 #include "render/Mesh.h"
 #include "render/Vertex.h"
 
@@ -111,11 +112,18 @@ public:
     virtual float baseNoise(const glm::vec3& point);
     virtual float mountainNoise(const glm::vec3& point);
     virtual ~Planet();
+    // Which generator this is; the surface generator unless overridden.
+    virtual GeneratorKind kind() const;
 
     // Area-weighted vertex normals; expects the normals cleared beforehand.
     void computeNormals();
     // Uploads the thirteen colouring uniforms; leaves no program current.
     void setColourUniforms(const Shader& program) const;
+    // Mesh-space radius that colour height 1.0 stands for, the shader's
+    // referenceRadius(): planetRadius on the unit sphere; the marching-cubes
+    // mesh maps sample radius 114.5 (of a 127.5 half-extent) onto
+    // 1.15 * 114.5 / 127.5 mesh units.
+    float colourReferenceRadius() const;
 
     // Sphere grid walks (ids are indices into vertices).
     int32_t upNeighbour(int32_t id) const;

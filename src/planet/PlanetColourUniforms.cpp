@@ -1,6 +1,12 @@
-// Hands the colouring parameters to the planet shader, every frame.
+// Hands the colouring parameters to the planet shader, every frame, and
+// names the radius the shader colours against.
 #include "planet/Planet.h"
 #include "render/Shader.h"
+
+float Planet::colourReferenceRadius() const {
+    constexpr float marchingCubesReferenceScale = 1.15f * 114.5f / 127.5f;
+    return kind() == GeneratorKind::MarchingCubes ? planetRadius * marchingCubesReferenceScale : planetRadius;
+}
 
 void Planet::setColourUniforms(const Shader& program) const {
     program.setFloat("planetRadius", planetRadius);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -144,6 +145,15 @@ float clampedFloat(float v, const ParameterRange& range) {
     return v < low ? low : (v > high ? high : v);
 }
 
+// The planet as the marching-cubes generator, or null for the surface generator.
+MarchingCubes* asMarchingCubes(Planet& planet) {
+    return planet.kind() == GeneratorKind::MarchingCubes ? static_cast<MarchingCubes*>(&planet) : nullptr;
+}
+const MarchingCubes* asMarchingCubes(const Planet& planet) {
+    return planet.kind() == GeneratorKind::MarchingCubes ? static_cast<const MarchingCubes*>(&planet)
+                                                         : nullptr;
+}
+
 int32_t clampedInt(int32_t v, const ParameterRange& range) {
     if (static_cast<double>(v) < range.low) {
         return static_cast<int32_t>(range.low);
@@ -170,11 +180,6 @@ bool parseGeneratorName(std::string_view text, GeneratorKind& kind) {
         return true;
     }
     return false;
-}
-
-GeneratorKind generatorOf(const Planet& planet) {
-    return dynamic_cast<const MarchingCubes*>(&planet) != nullptr ? GeneratorKind::MarchingCubes
-                                                                  : GeneratorKind::Sphere;
 }
 
 std::span<const PlanetParameter> planetParameters() {
@@ -208,8 +213,8 @@ const ParameterValue& PlanetSettings::valueOf(const PlanetParameter& parameter) 
 
 PlanetSettings captureSettings(const Planet& planet) {
     PlanetSettings settings;
-    settings.generator = generatorOf(planet);
-    const auto* marchingCubes = dynamic_cast<const MarchingCubes*>(&planet);
+    settings.generator = planet.kind();
+    const MarchingCubes* marchingCubes = asMarchingCubes(planet);
     for (const PlanetParameter& parameter : planetParameters()) {
         settings.values.push_back(std::visit(
             [&](auto member) -> ParameterValue {
@@ -228,7 +233,7 @@ PlanetSettings captureSettings(const Planet& planet) {
 }
 
 void applySettings(const PlanetSettings& settings, Planet& planet) {
-    auto* marchingCubes = dynamic_cast<MarchingCubes*>(&planet);
+    MarchingCubes* marchingCubes = asMarchingCubes(planet);
     for (const PlanetParameter& parameter : planetParameters()) {
         if (!appliesTo(parameter, settings.generator)) {
             continue;
@@ -251,37 +256,53 @@ void applySettings(const PlanetSettings& settings, Planet& planet) {
     planet.regenerate = true;
 }
 
-void clampToPanelRange(Planet& planet, GeneratorKind kind, std::string_view name) {
-    const PlanetParameter* parameter = findPlanetParameter(name);
-    if (parameter == nullptr) {
-        return;
-    }
-    const ParameterRange& range = rangeFor(*parameter, kind);
-    auto* marchingCubes = dynamic_cast<MarchingCubes*>(&planet);
-    std::visit(
-        [&](auto member) {
+void* parameterAddress(Planet& planet, const PlanetParameter& parameter) {
+    MarchingCubes* marchingCubes = asMarchingCubes(planet);
+    return std::visit(
+        [&](auto member) -> void* {
             using Member = MemberOf<decltype(member)>;
-            using V = typename Member::value;
-            V* value = nullptr;
             if constexpr (std::is_same_v<typename Member::owner, MarchingCubes>) {
-                if (marchingCubes == nullptr) {
-                    return;
-                }
-                value = &(marchingCubes->*member);
+                return marchingCubes != nullptr ? &(marchingCubes->*member) : nullptr;
             } else {
-                value = &(planet.*member);
-            }
-            if constexpr (std::is_same_v<V, int32_t>) {
-                *value = clampedInt(*value, range);
-            } else if constexpr (std::is_same_v<V, float>) {
-                *value = clampedFloat(*value, range);
-            } else if constexpr (std::is_same_v<V, glm::vec3>) {
-                for (int c = 0; c < 3; ++c) {
-                    (*value)[c] = clampedFloat((*value)[c], range);
-                }
+                return &(planet.*member);
             }
         },
-        parameter->field);
+        parameter.field);
+}
+
+void clampToPanelRange(Planet& planet, GeneratorKind kind, const PlanetParameter& parameter) {
+    void* address = parameterAddress(planet, parameter);
+    if (address == nullptr) {
+        return;
+    }
+    const ParameterRange& range = rangeFor(parameter, kind);
+    switch (parameter.type) {
+    case ParameterType::Int: {
+        auto* value = static_cast<int32_t*>(address);
+        *value = clampedInt(*value, range);
+        break;
+    }
+    case ParameterType::Float: {
+        auto* value = static_cast<float*>(address);
+        *value = clampedFloat(*value, range);
+        break;
+    }
+    case ParameterType::Vec3: {
+        auto& value = *static_cast<glm::vec3*>(address);
+        for (int c = 0; c < 3; ++c) {
+            value[c] = clampedFloat(value[c], range);
+        }
+        break;
+    }
+    case ParameterType::Bool:
+        break;
+    }
+}
+
+void clampToPanelRange(Planet& planet, GeneratorKind kind, std::string_view name) {
+    const PlanetParameter* parameter = findPlanetParameter(name);
+    assert(parameter != nullptr && "clampToPanelRange: the name is not in the parameter table");
+    clampToPanelRange(planet, kind, *parameter);
 }
 
 bool checkParameterValue(const PlanetParameter& parameter, GeneratorKind kind, const ParameterValue& value,

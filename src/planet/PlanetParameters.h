@@ -17,17 +17,15 @@
 
 #include <glm/vec3.hpp>
 
+#include "planet/GeneratorKind.h"
+
 class Planet;
 class MarchingCubes;
-
-enum class GeneratorKind { MarchingCubes, Sphere };
 
 // "marching-cubes" or "sphere".
 const char* generatorName(GeneratorKind kind);
 // False when the text names no generator.
 bool parseGeneratorName(std::string_view text, GeneratorKind& kind);
-// The generator a planet object is: MarchingCubes or the Planet surface generator.
-GeneratorKind generatorOf(const Planet& planet);
 
 enum class ParameterType { Int, Float, Bool, Vec3 };
 
@@ -70,11 +68,17 @@ struct PlanetSettings {
     const ParameterValue& valueOf(const PlanetParameter& parameter) const;
 };
 
-// Clamps the named member of the planet into the range its generator's panel
-// holds it to (a three-component value per component). A value that is not a
-// number becomes the allowed value nearest 0. A member the planet's generator
-// lacks, or a name outside the table, is left alone.
+// Clamps the parameter's member of the planet into the range the generator's
+// panel holds it to (a three-component value per component). A value that is
+// not a number becomes the allowed value nearest 0. A member the planet's
+// generator lacks is left alone.
+void clampToPanelRange(Planet& planet, GeneratorKind kind, const PlanetParameter& parameter);
+// The same by member name; the name must be in the table.
 void clampToPanelRange(Planet& planet, GeneratorKind kind, std::string_view name);
+
+// Where the planet stores the parameter: an int32_t, float, bool or glm::vec3
+// as the parameter's type says. Null when the planet's generator lacks it.
+void* parameterAddress(Planet& planet, const PlanetParameter& parameter);
 
 // The values a planet holds now.
 PlanetSettings captureSettings(const Planet& planet);

@@ -26,7 +26,7 @@ TEST(SurfaceColour, BandsOfTheMarchingCubesPlanet) {
     MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
     // Height 1 is sample radius 114.5 of the marching-cubes mesh; the waterline
     // is shoreHeight - shoreBlend = 0.99.
-    const float reference = 1.15f * 114.5f / 127.5f;
+    const float reference = planet.colourReferenceRadius();
 
     expectColour(colourAt(planet, 0.9f, reference), planet.deepOceanCol);
     // Half-way through the 0.02 ocean blend below the waterline.

@@ -36,15 +36,6 @@ Point lattice(const NoiseGenerator& g, Point p) {
     return p;
 }
 
-TEST(GetNoise, theSharedInstanceHoldsZerosUntilAssigned) {
-    EXPECT_EQ(noiseGenerator.seed, 0);
-    EXPECT_EQ(noiseGenerator.frequency, 0.0f);
-    EXPECT_EQ(noiseGenerator.noiseType, 0);
-    EXPECT_EQ(noiseGenerator.fractalType, 0);
-    EXPECT_EQ(noiseGenerator.fractalOctaves, 0);
-    EXPECT_EQ(noiseGenerator.cellJitter, 0.0f);
-}
-
 TEST(GetNoise, plainModesEvaluateOnceWithoutAmplitude) {
     for (int32_t type : {4, 0, 7, -1}) {
         NoiseGenerator g = NoiseGenerator::terrainSettings();

@@ -1,5 +1,6 @@
 // The "Planet Controls" panel, driven through headless Dear ImGui frames (no
-// window, no GL): clamps of typed values, and which edits ask for a rebuild.
+// window, no GL): which edits ask for a rebuild (the clamps of typed values
+// are checked row by row in test_panel_clamps.cpp).
 #include <cfloat>
 #include <cmath>
 
@@ -47,36 +48,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(HeadlessGui, TypedValuesAreClampedWithoutAskingForARebuild) {
-    planet.meshDetail = 2000;
-    planet.planetRadius = 20.0f;
-    planet.noiseScale = 0.001f;
-    planet.noiseRoughnessBase = 1000.0f;
-    planet.noiseLayers = 0;
-    planet.detailLevel = 11;
-    planet.power = -1.0f;
-    planet.gain = 5.0f;
-    planet.baseHeight = -3.0f;
-    planet.mountainRoughness = NAN;
-    planet.grassCol = glm::vec3(-0.5f, 0.25f, 1.0f);
-    planet.noiseOffset = glm::vec3(-50.0f); // three-float sliders are not clamped
-    frame();
-
-    EXPECT_EQ(planet.meshDetail, 1000);
-    EXPECT_EQ(planet.planetRadius, 10.0f);
-    EXPECT_EQ(planet.noiseScale, 0.01f);
-    EXPECT_EQ(planet.noiseRoughnessBase, 400.0f);
-    EXPECT_EQ(planet.noiseLayers, 1);
-    EXPECT_EQ(planet.detailLevel, 10);
-    EXPECT_EQ(planet.power, 0.0f);
-    EXPECT_EQ(planet.gain, 4.0f);
-    EXPECT_EQ(planet.baseHeight, -2.0f);
-    EXPECT_EQ(planet.mountainRoughness, 0.0f) << "a value that is not a number falls to the low bound";
-    EXPECT_EQ(planet.grassCol, glm::vec3(0.0f, 0.25f, 1.0f));
-    EXPECT_EQ(planet.noiseOffset, glm::vec3(-50.0f));
-    EXPECT_FALSE(planet.regenerate) << "a clamp alone must not rebuild";
-}
 
 TEST_F(HeadlessGui, DefaultsPassThroughUntouched) {
     const Planet defaults;

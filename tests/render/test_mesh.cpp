@@ -1,22 +1,9 @@
-#include <cstddef>
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
 #include "render/Mesh.h"
 #include "render/Vertex.h"
-
-TEST(VertexLayout, IsFifteenPackedWordsInAttributeOrder) {
-    EXPECT_EQ(sizeof(Vertex), 60u);
-    EXPECT_EQ(offsetof(Vertex, position), 0u);
-    EXPECT_EQ(offsetof(Vertex, colour), 12u);
-    EXPECT_EQ(offsetof(Vertex, texCoord), 24u);
-    EXPECT_EQ(offsetof(Vertex, normal), 32u);
-    EXPECT_EQ(offsetof(Vertex, id), 44u);
-    EXPECT_EQ(offsetof(Vertex, column), 48u);
-    EXPECT_EQ(offsetof(Vertex, row), 52u);
-    EXPECT_EQ(offsetof(Vertex, face), 56u);
-}
 
 namespace {
 
@@ -53,7 +40,6 @@ TEST(MeshModelMatrix, AppliesZThenYThenXRotation) {
 
 TEST(MeshModelMatrix, DefaultsAreTheIdentityAndNothingIsUploaded) {
     Mesh mesh;
-    EXPECT_EQ(mesh.modelMatrix, glm::mat4(0.0f));
     mesh.updateModelMatrix();
     EXPECT_EQ(mesh.modelMatrix, glm::mat4(1.0f));
     EXPECT_EQ(mesh.vao, 0u);

@@ -1,0 +1,189 @@
+// Export cleaning: merge twins, drop degenerate and cancelling triangles,
+// compact the vertices.
+//
+// Method: one pass maps every index to its twin's representative and drops
+// triangles that lose a corner; the survivors are keyed by their vertex set
+// (rotated so the lowest index leads, which keeps the winding) and sorted, so
+// opposite-wound pairs over the same vertices sit side by side. Cost: O(T log T)
+// for T triangles, plus O(V) for the vertex arrays.
+#include "exchange/MeshCleaning.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+namespace {
+
+constexpr uint32_t unused = std::numeric_limits<uint32_t>::max();
+
+// Every vertex's representative: the end of its twin chain.
+std::vector<uint32_t> representatives(size_t vertexCount, std::span<const uint32_t> twinOf) {
+    std::vector<uint32_t> rep(vertexCount);
+    for (size_t v = 0; v < vertexCount; ++v) {
+        uint32_t r = static_cast<uint32_t>(v);
+        if (!twinOf.empty()) {
+            for (size_t step = 0; step <= vertexCount && twinOf[r] != r; ++step) {
+                r = twinOf[r];
+                assert(r < vertexCount && "a twin names no vertex");
+            }
+            assert(twinOf[r] == r && "a twin chain never ends");
+        }
+        rep[v] = r;
+    }
+    return rep;
+}
+
+// Triangle (a, b, c) rotated so its lowest index leads; the winding is kept.
+struct TriangleKey {
+    uint32_t low, second, third;
+    uint32_t triangle; // position in the kept list
+    bool operator<(const TriangleKey& o) const {
+        const uint32_t mine[3] = {low, std::min(second, third), std::max(second, third)};
+        const uint32_t theirs[3] = {o.low, std::min(o.second, o.third), std::max(o.second, o.third)};
+        if (!std::equal(mine, mine + 3, theirs)) {
+            return std::lexicographical_compare(mine, mine + 3, theirs, theirs + 3);
+        }
+        return triangle < o.triangle;
+    }
+    bool sameVertices(const TriangleKey& o) const {
+        return low == o.low && std::min(second, third) == std::min(o.second, o.third) &&
+               std::max(second, third) == std::max(o.second, o.third);
+    }
+    bool forward() const { return second < third; }
+};
+
+TriangleKey keyOf(const uint32_t* t, uint32_t triangle) {
+    const int lead = t[0] < t[1] ? (t[0] < t[2] ? 0 : 2) : (t[1] < t[2] ? 1 : 2);
+    return {t[lead], t[(lead + 1) % 3], t[(lead + 2) % 3], triangle};
+}
+
+// Triangles whose corners stay distinct once twins are merged.
+std::vector<uint32_t> remapTriangles(std::span<const uint32_t> indices, const std::vector<uint32_t>& rep) {
+    std::vector<uint32_t> kept;
+    kept.reserve(indices.size());
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const uint32_t a = rep[indices[t]];
+        const uint32_t b = rep[indices[t + 1]];
+        const uint32_t c = rep[indices[t + 2]];
+        if (a != b && b != c && a != c) {
+            kept.insert(kept.end(), {a, b, c});
+        }
+    }
+    return kept;
+}
+
+// Drops pairs of triangles over the same vertices with opposite winding;
+// within a group of equal vertex sets, the earliest of each winding pair up.
+void dropCancellingPairs(std::vector<uint32_t>& triangles) {
+    const size_t count = triangles.size() / 3;
+    std::vector<TriangleKey> keys;
+    keys.reserve(count);
+    for (size_t t = 0; t < count; ++t) {
+        keys.push_back(keyOf(&triangles[3 * t], static_cast<uint32_t>(t)));
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> dropped(count, false);
+    bool any = false;
+    for (size_t begin = 0; begin < keys.size();) {
+        size_t end = begin + 1;
+        while (end < keys.size() && keys[end].sameVertices(keys[begin])) {
+            ++end;
+        }
+        if (end - begin > 1) {
+            std::vector<uint32_t> forward, backward;
+            for (size_t k = begin; k < end; ++k) {
+                (keys[k].forward() ? forward : backward).push_back(keys[k].triangle);
+            }
+            const size_t pairs = std::min(forward.size(), backward.size());
+            for (size_t p = 0; p < pairs; ++p) {
+                dropped[forward[p]] = dropped[backward[p]] = true;
+                any = true;
+            }
+        }
+        begin = end;
+    }
+    if (!any) {
+        return;
+    }
+    size_t out = 0;
+    for (size_t t = 0; t < count; ++t) {
+        if (!dropped[t]) {
+            std::copy_n(&triangles[3 * t], 3, &triangles[out]);
+            out += 3;
+        }
+    }
+    triangles.resize(out);
+}
+
+} // namespace
+
+CleanedMesh cleanMesh(std::span<const Vertex> vertices, std::span<const uint32_t> indices,
+                      std::span<const uint32_t> twinOf) {
+    assert((twinOf.empty() || twinOf.size() == vertices.size()) && "one twin per vertex");
+    const size_t vertexCount = vertices.size();
+    // merge twins; triangles that lose a corner go
+    const std::vector<uint32_t> rep = representatives(vertexCount, twinOf);
+    std::vector<uint32_t> triangles = remapTriangles(indices, rep);
+    // opposite-wound duplicates enclose nothing
+    dropCancellingPairs(triangles);
+
+    // compact: representatives that a triangle uses, in vertex order
+    std::vector<uint32_t> newIndex(vertexCount, unused);
+    for (uint32_t i : triangles) {
+        newIndex[i] = 0;
+    }
+    CleanedMesh mesh;
+    for (size_t v = 0; v < vertexCount; ++v) {
+        if (newIndex[v] != unused) {
+            newIndex[v] = static_cast<uint32_t>(mesh.sourceVertex.size());
+            mesh.sourceVertex.push_back(static_cast<uint32_t>(v));
+        }
+    }
+    mesh.indices.reserve(triangles.size());
+    for (uint32_t i : triangles) {
+        mesh.indices.push_back(newIndex[i]);
+    }
+
+    // positions: the mean of each vertex's twins, summed in double in vertex order
+    const size_t kept = mesh.sourceVertex.size();
+    std::vector<glm::dvec3> sums(kept, glm::dvec3(0.0));
+    std::vector<uint32_t> members(kept, 0);
+    for (size_t v = 0; v < vertexCount; ++v) {
+        const uint32_t target = newIndex[rep[v]];
+        if (target != unused) {
+            sums[target] += glm::dvec3(vertices[v].position);
+            ++members[target];
+        }
+    }
+    mesh.positions.resize(kept);
+    mesh.normals.resize(kept);
+    for (size_t k = 0; k < kept; ++k) {
+        mesh.positions[k] = glm::vec3(sums[k] / static_cast<double>(members[k]));
+        mesh.normals[k] = vertices[mesh.sourceVertex[k]].normal;
+    }
+
+    // normals of merged vertices: area-weighted over the cleaned triangles,
+    // since each twin's own normal saw only its face's side of the border
+    std::vector<glm::vec3> merged(kept, glm::vec3(0.0f));
+    for (size_t t = 0; t < mesh.indices.size(); t += 3) {
+        const glm::vec3& p0 = mesh.positions[mesh.indices[t]];
+        const glm::vec3& p1 = mesh.positions[mesh.indices[t + 1]];
+        const glm::vec3& p2 = mesh.positions[mesh.indices[t + 2]];
+        const glm::vec3 area = glm::cross(p2 - p1, p0 - p1);
+        for (int c = 0; c < 3; ++c) {
+            if (members[mesh.indices[t + c]] > 1) {
+                merged[mesh.indices[t + c]] += area;
+            }
+        }
+    }
+    for (size_t k = 0; k < kept; ++k) {
+        const float length = glm::length(merged[k]);
+        if (members[k] > 1 && length > 0.0f) {
+            mesh.normals[k] = merged[k] / length;
+        }
+    }
+    return mesh;
+}

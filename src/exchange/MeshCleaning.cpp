@@ -75,9 +75,9 @@ std::vector<uint32_t> remapTriangles(std::span<const uint32_t> indices, const st
     return kept;
 }
 
-// Drops pairs of triangles over the same vertices with opposite winding;
-// within a group of equal vertex sets, the earliest of each winding pair up.
-void dropCancellingPairs(std::vector<uint32_t>& triangles) {
+} // namespace
+
+void dropCancellingTriangles(std::vector<uint32_t>& triangles) {
     const size_t count = triangles.size() / 3;
     std::vector<TriangleKey> keys;
     keys.reserve(count);
@@ -118,8 +118,6 @@ void dropCancellingPairs(std::vector<uint32_t>& triangles) {
     triangles.resize(out);
 }
 
-} // namespace
-
 CleanedMesh cleanMesh(std::span<const Vertex> vertices, std::span<const uint32_t> indices,
                       std::span<const uint32_t> twinOf) {
     assert((twinOf.empty() || twinOf.size() == vertices.size()) && "one twin per vertex");
@@ -128,7 +126,7 @@ CleanedMesh cleanMesh(std::span<const Vertex> vertices, std::span<const uint32_t
     const std::vector<uint32_t> rep = representatives(vertexCount, twinOf);
     std::vector<uint32_t> triangles = remapTriangles(indices, rep);
     // opposite-wound duplicates enclose nothing
-    dropCancellingPairs(triangles);
+    dropCancellingTriangles(triangles);
 
     // compact: representatives that a triangle uses, in vertex order
     std::vector<uint32_t> newIndex(vertexCount, unused);

@@ -36,3 +36,8 @@ struct CleanedMesh {
 // keep their relative order; triangles keep theirs.
 CleanedMesh cleanMesh(std::span<const Vertex> vertices, std::span<const uint32_t> indices,
                       std::span<const uint32_t> twinOf);
+
+// Drops pairs of triangles over the same three vertices with opposite
+// winding; of a group of such triangles, the earliest of each winding pair
+// up. Keeps the order of the rest.
+void dropCancellingTriangles(std::vector<uint32_t>& indices);

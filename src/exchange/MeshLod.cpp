@@ -1,0 +1,109 @@
+// Levels of detail and vertex order by meshoptimizer: quadric-error edge
+// collapse (meshopt_simplify, which keeps the original vertices and never
+// moves them), Forsyth-style vertex cache ordering (meshopt_optimizeVertexCache)
+// and first-use vertex ordering (meshopt_optimizeVertexFetchRemap). Each is
+// close to linear in the triangle count; simplification dominates.
+#include "exchange/MeshLod.h"
+
+#include <cmath>
+
+#include <meshoptimizer.h>
+
+#include "exchange/MeshCleaning.h"
+#include "exchange/SurfaceDeviation.h"
+
+namespace {
+
+constexpr float firstLevelErrorShare = 0.004f; // 0.4 % of the radius, doubled per level
+constexpr int maxAttempts = 8;                 // tighter simplifier targets tried per level
+
+template <typename T>
+void remapArray(std::vector<T>& values, const std::vector<uint32_t>& remap, size_t kept) {
+    if (values.empty()) {
+        return;
+    }
+    std::vector<T> ordered(kept);
+    meshopt_remapVertexBuffer(ordered.data(), values.data(), values.size(), sizeof(T), remap.data());
+    values = std::move(ordered);
+}
+
+// One level: meshoptimizer's error is a quadric estimate, which can stay
+// under its target while a removed vertex ends up further than that from the
+// simplified surface. So each result is measured at the full mesh's vertices
+// and, while it is out of bound, simplified again with half the target.
+// Opposite-wound pairs a collapse folds together are dropped as in cleaning.
+bool simplifyWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> indices,
+                    size_t targetIndices, float relativeError, LodLevel& lod) {
+    for (int attempt = 0; attempt < maxAttempts; ++attempt, relativeError *= 0.5f) {
+        lod.indices.resize(indices.size());
+        const size_t count =
+            meshopt_simplify(lod.indices.data(), indices.data(), indices.size(), &positions[0].x,
+                             positions.size(), sizeof(glm::vec3), targetIndices, relativeError, 0, nullptr);
+        lod.indices.resize(count);
+        dropCancellingTriangles(lod.indices);
+        if (!lod.indices.empty() && verticesWithin(positions, indices, lod.indices, lod.errorBound)) {
+            lod.indices.shrink_to_fit();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+float lodErrorShare(int32_t level) {
+    return std::ldexp(firstLevelErrorShare, level - 1);
+}
+
+std::vector<LodLevel> simplifyLevels(std::span<const glm::vec3> positions, std::span<const uint32_t> indices,
+                                     int32_t levels, float radius) {
+    std::vector<LodLevel> result;
+    if (positions.empty() || indices.size() < 3) {
+        return result;
+    }
+    // meshoptimizer's error is relative to its own scale of the mesh (its extent).
+    const float scale = meshopt_simplifyScale(&positions[0].x, positions.size(), sizeof(glm::vec3));
+    size_t previous = indices.size();
+    for (int32_t level = 1; level < levels; ++level) {
+        LodLevel lod;
+        lod.errorBound = lodErrorShare(level) * radius;
+        if (!simplifyWithin(positions, indices, (indices.size() >> level) / 3 * 3, lod.errorBound / scale,
+                            lod) ||
+            lod.indices.size() >= previous) {
+            break; // note: no simplification within the bound has fewer triangles
+        }
+        previous = lod.indices.size();
+        result.push_back(std::move(lod));
+    }
+    return result;
+}
+
+void optimiseVertexOrder(ExportMesh& mesh) {
+    const size_t vertexCount = mesh.positions.size();
+    if (vertexCount == 0 || mesh.indices.empty()) {
+        return;
+    }
+    // triangles of each level in vertex cache order
+    meshopt_optimizeVertexCache(mesh.indices.data(), mesh.indices.data(), mesh.indices.size(), vertexCount);
+    for (LodLevel& level : mesh.coarserLevels) {
+        meshopt_optimizeVertexCache(level.indices.data(), level.indices.data(), level.indices.size(),
+                                    vertexCount);
+    }
+    // vertices by first use, the coarsest level first
+    std::vector<uint32_t> allLevels;
+    for (auto level = mesh.coarserLevels.rbegin(); level != mesh.coarserLevels.rend(); ++level) {
+        allLevels.insert(allLevels.end(), level->indices.begin(), level->indices.end());
+    }
+    allLevels.insert(allLevels.end(), mesh.indices.begin(), mesh.indices.end());
+    std::vector<uint32_t> remap(vertexCount);
+    const size_t kept =
+        meshopt_optimizeVertexFetchRemap(remap.data(), allLevels.data(), allLevels.size(), vertexCount);
+    remapArray(mesh.positions, remap, kept);
+    remapArray(mesh.normals, remap, kept);
+    remapArray(mesh.colours, remap, kept);
+    meshopt_remapIndexBuffer(mesh.indices.data(), mesh.indices.data(), mesh.indices.size(), remap.data());
+    for (LodLevel& level : mesh.coarserLevels) {
+        meshopt_remapIndexBuffer(level.indices.data(), level.indices.data(), level.indices.size(),
+                                 remap.data());
+    }
+}

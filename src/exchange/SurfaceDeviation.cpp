@@ -1,0 +1,119 @@
+// Point-to-surface tests against a uniform grid of cells at least as wide as
+// the bound: a triangle within the bound of a point overlaps one of the 27
+// cells around it. Cells are also no narrower than the mean triangle, so a
+// coarse level's triangles each land in a few cells. Triangles are binned by their bounding boxes into a
+// sorted list of (cell, triangle) pairs. A point's distance to a triangle is its plane distance when its
+// projection falls inside, else its distance to the nearest edge. Cost: O(T log T) to bin, then about 27
+// short lookups per vertex.
+#include "exchange/SurfaceDeviation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+namespace {
+
+struct CellEntry {
+    uint64_t cell;
+    uint32_t triangle; // index of the triangle's first corner in the list
+    bool operator<(const CellEntry& o) const {
+        return cell != o.cell ? cell < o.cell : triangle < o.triangle;
+    }
+};
+
+uint64_t cellKey(int64_t x, int64_t y, int64_t z) {
+    constexpr int64_t mask = (int64_t{1} << 21) - 1;
+    return static_cast<uint64_t>((x & mask) << 42 | (y & mask) << 21 | (z & mask));
+}
+
+float segmentDistance(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+    const glm::vec3 ab = b - a;
+    const float lengthSquared = glm::dot(ab, ab);
+    const float t = lengthSquared > 0.0f ? std::clamp(glm::dot(p - a, ab) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+    return glm::length(p - (a + ab * t));
+}
+
+float triangleDistance(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+    const glm::vec3 normal = glm::cross(b - a, c - a);
+    const float area = glm::length(normal);
+    if (area > 0.0f) {
+        const glm::vec3 unit = normal / area;
+        // inside when p sits on the inner side of all three edges
+        const bool inside = glm::dot(glm::cross(b - a, p - a), unit) >= 0.0f &&
+                            glm::dot(glm::cross(c - b, p - b), unit) >= 0.0f &&
+                            glm::dot(glm::cross(a - c, p - c), unit) >= 0.0f;
+        if (inside) {
+            return std::abs(glm::dot(p - a, unit));
+        }
+    }
+    return std::min({segmentDistance(p, a, b), segmentDistance(p, b, c), segmentDistance(p, c, a)});
+}
+
+} // namespace
+
+bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                    std::span<const uint32_t> simplified, float bound) {
+    if (!(bound > 0.0f)) {
+        return false;
+    }
+    double extentSum = 0.0;
+    for (size_t t = 0; t + 2 < simplified.size(); t += 3) {
+        const glm::vec3 &a = positions[simplified[t]], &b = positions[simplified[t + 1]],
+                        &c = positions[simplified[t + 2]];
+        const glm::vec3 extent = glm::max(glm::max(a, b), c) - glm::min(glm::min(a, b), c);
+        extentSum += std::max({extent.x, extent.y, extent.z});
+    }
+    const float cell =
+        std::max(bound, static_cast<float>(extentSum /
+                                           static_cast<double>(std::max<size_t>(1, simplified.size() / 3))));
+    const auto cellOf = [cell](float x) { return static_cast<int64_t>(std::floor(x / cell)); };
+    std::vector<CellEntry> entries;
+    for (size_t t = 0; t + 2 < simplified.size(); t += 3) {
+        glm::vec3 low = positions[simplified[t]], high = low;
+        for (int c = 1; c < 3; ++c) {
+            low = glm::min(low, positions[simplified[t + c]]);
+            high = glm::max(high, positions[simplified[t + c]]);
+        }
+        for (int64_t x = cellOf(low.x); x <= cellOf(high.x); ++x) {
+            for (int64_t y = cellOf(low.y); y <= cellOf(high.y); ++y) {
+                for (int64_t z = cellOf(low.z); z <= cellOf(high.z); ++z) {
+                    entries.push_back({cellKey(x, y, z), static_cast<uint32_t>(t)});
+                }
+            }
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+
+    std::vector<bool> onSimplified(positions.size(), false);
+    for (uint32_t i : simplified) {
+        onSimplified[i] = true;
+    }
+    std::vector<bool> checked(positions.size(), false);
+    for (uint32_t i : full) {
+        if (onSimplified[i] || checked[i]) {
+            continue;
+        }
+        checked[i] = true;
+        const glm::vec3& p = positions[i];
+        bool near = false;
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dz = -1; dz <= 1 && !near; ++dz) {
+                    const uint64_t key = cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy, cellOf(p.z) + dz);
+                    auto entry = std::lower_bound(entries.begin(), entries.end(), CellEntry{key, 0});
+                    for (; entry != entries.end() && entry->cell == key && !near; ++entry) {
+                        const uint32_t t = entry->triangle;
+                        near = triangleDistance(p, positions[simplified[t]], positions[simplified[t + 1]],
+                                                positions[simplified[t + 2]]) <= bound;
+                    }
+                }
+            }
+        }
+        if (!near) {
+            return false;
+        }
+    }
+    return true;
+}

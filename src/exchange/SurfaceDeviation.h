@@ -1,0 +1,15 @@
+// Whether every vertex of a mesh lies within a distance of another triangle
+// list over the same vertices: the check that holds a simplified level of
+// detail to its error bound (a Hausdorff distance sampled at the vertices).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include <glm/vec3.hpp>
+
+// True when each vertex that full uses is within bound of some triangle of
+// simplified (both index lists into positions). Vertices that simplified
+// uses itself are on it, at distance 0.
+bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                    std::span<const uint32_t> simplified, float bound);

@@ -14,7 +14,6 @@
 #include "exchange/AtomicFile.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
-#include "exchange/SurfaceColour.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
 
@@ -64,6 +63,7 @@ void FileWindow::draw(Planet& planet) {
     if (ImGui::Button("Screenshot")) {
         requestScreenshot(file);
     }
+    ImGui::SliderInt("LOD levels", &lodLevels, 1, maxLodLevels, "%d", ImGuiSliderFlags_AlwaysClamp);
     ImGui::Text("Presets .json, meshes .glb .obj .ply, screenshots .png");
     if (!message.empty()) {
         const ImVec4 colour =
@@ -114,13 +114,18 @@ bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
     if (!meshFormatFromPath(file, format)) {
         return report(false, "Export mesh failed: " + file + " must end in .glb, .obj or .ply");
     }
-    const std::vector<glm::vec3> colours = surfaceColours(planet);
+    // Levels of detail only fit a .glb.
+    const ExportMesh mesh =
+        prepareExport(planet, ExportOptions{false, format == MeshFormat::Glb ? lodLevels : 1});
     std::string error;
-    if (!::exportMesh(file, format, MeshView{planet.vertices, planet.indices, colours}, error)) {
+    if (!::exportMesh(file, format, meshView(mesh), error)) {
         return report(false, "Export mesh failed: " + error);
     }
-    return report(true, "Exported " + std::to_string(planet.vertices.size()) + " vertices and " +
-                            std::to_string(planet.indices.size() / 3) + " triangles to " + file);
+    const std::string levels = mesh.coarserLevels.empty()
+                                   ? ""
+                                   : " with " + std::to_string(mesh.coarserLevels.size()) + " coarser levels";
+    return report(true, "Exported " + std::to_string(mesh.positions.size()) + " vertices and " +
+                            std::to_string(mesh.indices.size() / 3) + " triangles" + levels + " to " + file);
 }
 
 bool FileWindow::requestScreenshot(const std::string& file) {

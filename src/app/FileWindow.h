@@ -1,6 +1,7 @@
 // The "File" window: a path field and four buttons that get a planet out of
 // the app and back in: "Save preset", "Load preset", "Export mesh" (.glb,
-// .obj or .ply by the path's extension) and "Screenshot" (PNG of the window).
+// .obj or .ply by the path's extension; a .glb with "LOD levels" levels of
+// detail) and "Screenshot" (PNG of the window).
 //
 // Every result is shown in the window and written to standard output. A
 // preset is checked whole before any value reaches the planet, so a bad file
@@ -18,6 +19,7 @@ public:
     std::string message;             // result of the last action, shown under the buttons
     bool messageIsError = false;     // shown in red when set
     std::string pendingScreenshot;   // a requested screenshot waiting for the frame to be drawn
+    int lodLevels = 1;               // levels of detail an exported .glb carries, the full mesh included
 
     // Draws the window; call inside the GUI frame, after the generator's panel.
     void draw(Planet& planet);

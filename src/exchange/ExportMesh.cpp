@@ -10,9 +10,9 @@
 #include "exchange/MeshCleaning.h"
 #include "exchange/MeshLod.h"
 #include "exchange/SphereSeamTwins.h"
+#include "exchange/SurfaceColour.h"
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
-#include "planet/SurfaceColour.h"
 
 namespace {
 

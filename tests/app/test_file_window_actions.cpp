@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/FileWindow.h"
+#include "exchange/ExportMesh.h"
 #include "exchange/PlanetPreset.h"
 #include "planet/MarchingCubes.h"
 #include "support/MeshFileReaders.h"
@@ -65,9 +66,14 @@ TEST(FileWindowActions, ExportAndScreenshotCheckTheExtension) {
     EXPECT_FALSE(window.exportMesh(planet, (scratch / "planet.stl").string()));
     EXPECT_NE(window.message.find("must end in .glb, .obj or .ply"), std::string::npos);
     ASSERT_TRUE(window.exportMesh(planet, (scratch / "planet.obj").string())) << window.message;
+    // The cleaned export mesh, not the generator's arrays.
+    const ExportMesh exported = prepareExport(planet, ExportOptions{});
     const MeshCounts counts = readObj(scratch / "planet.obj");
-    EXPECT_EQ(counts.vertices, planet.vertices.size());
-    EXPECT_EQ(counts.triangles, planet.indices.size() / 3);
+    EXPECT_EQ(counts.vertices, exported.positions.size());
+    EXPECT_EQ(counts.triangles, exported.indices.size() / 3);
+    window.lodLevels = 3;
+    ASSERT_TRUE(window.exportMesh(planet, (scratch / "planet.glb").string())) << window.message;
+    EXPECT_NE(window.message.find("with 2 coarser levels"), std::string::npos) << window.message;
 
     EXPECT_FALSE(window.requestScreenshot((scratch / "shot.jpg").string()));
     EXPECT_TRUE(window.pendingScreenshot.empty());

@@ -1,24 +1,21 @@
 // A bake must be the mesh the library builds in-process for the same
 // parameters: the tool times the generators' steps one by one, and these
-// tests hold the result to the generators' own generate, byte for byte.
+// tests hold the result to the generators' own generate, byte for byte,
+// through --raw (the mesh as generated, before the export's cleaning).
 #include <nlohmann/json.hpp>
 
 #include "BakeTestSupport.h"
 #include "exchange/MeshExport.h"
-#include "exchange/SurfaceColour.h"
 #include "planet/MarchingCubes.h"
 
 using namespace baketest;
 
 namespace {
 
-// The planet's current mesh as the tool writes it.
+// The planet's current mesh as the tool writes it with --raw.
 std::string exportedBytes(const Planet& planet, const fs::path& file) {
-    const std::vector<glm::vec3> colours = surfaceColours(planet);
     std::string error;
-    EXPECT_TRUE(
-        exportMesh(file.string(), MeshFormat::Ply, MeshView{planet.vertices, planet.indices, colours}, error))
-        << error;
+    EXPECT_TRUE(exportPlanet(file.string(), MeshFormat::Ply, planet, ExportOptions{true, 1}, error)) << error;
     return readText(file);
 }
 
@@ -26,7 +23,7 @@ void expectBakeMatches(const Planet& planet, const std::vector<std::string>& arg
                        const ScratchFolder& scratch) {
     const fs::path baked = scratch / "baked.ply";
     std::vector<std::string> all = args;
-    all.insert(all.end(), {"-o", baked.string(), "--stats-json"});
+    all.insert(all.end(), {"--raw", "-o", baked.string(), "--stats-json"});
     const RunResult run = bake(all, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json stats = nlohmann::json::parse(run.out, nullptr, false);

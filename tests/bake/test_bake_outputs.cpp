@@ -80,7 +80,8 @@ TEST(BakeOutput, ObjAndPlyReadBackWithTheSummaryCounts) {
     ScratchFolder scratch;
     for (const std::string extension : {".obj", ".ply"}) {
         const fs::path file = scratch / ("mesh" + extension);
-        const RunResult run = bake(with(shapedPlanet, {"-o", file.string(), "--stats-json"}), scratch);
+        const RunResult run =
+            bake(with(shapedPlanet, {"--raw", "-o", file.string(), "--stats-json"}), scratch);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const nlohmann::json stats = statsOf(run);
         const MeshCounts counts = extension == ".obj" ? readObj(file) : readPly(file);

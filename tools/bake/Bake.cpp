@@ -255,12 +255,8 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
     if (!options.outputPath.empty()) {
         progress.begin("writing " + options.outputPath);
         const Clock::time_point start = Clock::now();
-        std::vector<glm::vec3> colours;
-        if (options.outputFormat != MeshFormat::Obj) {
-            colours = surfaceColours(planet);
-        }
-        const MeshView mesh{planet.vertices, planet.indices, colours};
-        if (!exportMesh(options.outputPath, options.outputFormat, mesh, error)) {
+        const ExportOptions exportOptions{options.raw, options.lodLevels};
+        if (!exportPlanet(options.outputPath, options.outputFormat, planet, exportOptions, error)) {
             progress.end(secondsSince(start));
             return fail(err, bakeFailed, error);
         }

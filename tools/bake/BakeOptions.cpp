@@ -84,6 +84,12 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     app.add_option("-o,--output", options.outputPath,
                    "write the mesh; the format follows the extension: "
                    ".obj, .ply or .glb");
+    app.add_flag("--raw", options.raw,
+                 "write the mesh exactly as generated: no cleaning, no reordering, no levels of detail");
+    app.add_option("--lod", options.lodLevels,
+                   "levels of detail in a .glb output, the full mesh included (1 to " +
+                       std::to_string(maxLodLevels) + ", default 1)")
+        ->check(CLI::Range(1, static_cast<int>(maxLodLevels)));
     app.add_option("--png", options.pngPath, "render the planet as the app shows it into a PNG file");
     app.add_option("--size", size, "WxH of the --png picture (default 1900x1000)");
     app.add_option("--save-preset", options.savePresetPath, "write the full parameter set used to a preset");
@@ -123,6 +129,10 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     if (!options.outputPath.empty() && !meshFormatFromPath(options.outputPath, options.outputFormat)) {
         return usageError(err, "cannot tell the mesh format of \"" + options.outputPath +
                                    "\": the output must end in .obj, .ply or .glb");
+    }
+    if (options.lodLevels > 1 &&
+        (options.outputPath.empty() || options.outputFormat != MeshFormat::Glb || options.raw)) {
+        return usageError(err, "--lod needs a .glb output (-o FILE.glb) and no --raw");
     }
     if (!options.pngPath.empty() && !endsWithPng(options.pngPath)) {
         return usageError(err, "--png writes PNG files: \"" + options.pngPath + "\" must end in .png");

@@ -22,21 +22,14 @@
 #include <benchmark/benchmark.h>
 
 #include "marching/ReferencePolygonise.h"
+#include "output/LibraryOutput.h"
 #include "planet/MarchingCubes.h"
 #include "planet/MarchingCubesTables.h"
 
 namespace {
 
 // Rebuilds print two lines each; the benchmark output stays readable without them.
-class QuietStdout {
-public:
-    QuietStdout() : previous(std::cout.rdbuf(sink.rdbuf())) {}
-    ~QuietStdout() { std::cout.rdbuf(previous); }
-
-private:
-    std::ostringstream sink;
-    std::streambuf* previous;
-};
+using QuietStdout = LibraryOutputCapture;
 
 std::unique_ptr<MarchingCubes> deferredGenerator(int32_t gridDetail) {
     auto generator = std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <new>
 
+#include "planet/BuildStages.h"
 #include "planet/MarchingCubes.h"
 
 namespace {
@@ -96,7 +97,7 @@ bool MarchingCubes::buildMesh() {
     // note: the standard containers report exhaustion by throwing; it is
     // caught here, where the last mesh can still be kept.
     try {
-        fillDensityGrid();
+        runStage(stageListener, BuildStage::Fill, [&] { fillDensityGrid(); });
         generate();
     } catch (const std::bad_alloc&) {
         return false;

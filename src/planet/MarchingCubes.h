@@ -71,6 +71,9 @@ public:
     void drawControls() override;
     ~MarchingCubes() override;
     GeneratorKind kind() const override;
+    // Fill and polygonise; false when the mesh arrays cannot be allocated.
+    // The density grid must already have gridDetail + 1 samples per axis.
+    bool buildMesh() override;
 
     // Sample position of grid index i along one axis, in sample units (+-127.5).
     float samplePosition(int32_t index) const;
@@ -95,11 +98,10 @@ public:
     static size_t writePositionKey(const glm::vec3& point, char* buffer);
     static constexpr size_t positionKeyCapacity = 3 * 48; // "%f" of any float is at most 47 characters
 
-private:
-    // Fill and polygonise; false when the mesh arrays cannot be allocated.
-    bool buildMesh();
     // polygoniseCube over every cube the surface passes through, x outermost.
     void polygoniseGrid();
+
+private:
     // Frees the half-built arrays of a build that ran out of memory.
     void releaseMeshArrays();
     void reportGridUnavailable(int32_t requested) const;

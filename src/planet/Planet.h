@@ -20,6 +20,7 @@
 #include "render/Mesh.h"
 #include "render/Vertex.h"
 
+class BuildStageListener;
 class Shader;
 
 // Height and slope of the bilinearly interpolated surface inside one grid cell.
@@ -97,6 +98,7 @@ public:
     // Not part of the parameter set: the erosion's own bookkeeping.
     bool erosionHalted = false; // a corner height was not a number; stop until the next generation
     uint32_t randomState = 1;   // droplet random source; never reseeded, so every run erodes alike
+    BuildStageListener* stageListener = nullptr; // told as each build stage begins and ends; may be null
 
     Planet();
     Planet(const Planet&) = delete;
@@ -114,6 +116,10 @@ public:
     virtual ~Planet();
     // Which generator this is; the surface generator unless overridden.
     virtual GeneratorKind kind() const;
+    // Builds the mesh on the CPU from the parameters (no GL): what update runs
+    // before the upload when regenerate is set. The sphere restarts its
+    // erosion. False when the memory for the mesh ran out (marching cubes).
+    virtual bool buildMesh();
 
     // Area-weighted vertex normals; expects the normals cleared beforehand.
     void computeNormals();

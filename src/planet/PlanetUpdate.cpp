@@ -1,10 +1,12 @@
-// The surface generator's two driving operations: generate builds the eroded
-// cube-sphere's starting mesh, update rebuilds it after an edit and then runs
-// one batch of droplet erosion per frame.
+// The surface generator's driving operations: generate builds the eroded
+// cube-sphere's starting mesh as a chain of named stages, buildMesh starts a
+// new generation with it, and update rebuilds after an edit and then runs one
+// batch of droplet erosion per frame.
 #include <chrono>
 #include <cstdint>
 #include <iostream>
 
+#include "planet/BuildStages.h"
 #include "planet/Planet.h"
 
 namespace {
@@ -18,20 +20,30 @@ int64_t nanosecondsNow() {
 } // namespace
 
 void Planet::generate() {
-    buildVertices();       // six face grids on the unit sphere
-    buildIndices();        // grid triangles, then the seams between faces
-    applyHeights();        // radial displacement by the terrain; clears normals
-    computeNormals();      // area-weighted, grid triangles only
-    buildErosionBrushes(); // per-vertex brushes for the droplets to come
+    runStage(stageListener, BuildStage::Mesh, [&] {
+        buildVertices(); // six face grids on the unit sphere
+        buildIndices();  // grid triangles, then the seams between faces
+    });
+    // radial displacement by the terrain; clears normals
+    runStage(stageListener, BuildStage::Fill, [&] { applyHeights(); });
+    // area-weighted, grid triangles only
+    runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
+    // per-vertex brushes for the droplets to come
+    runStage(stageListener, BuildStage::Erosion, [&] { buildErosionBrushes(); });
+}
+
+bool Planet::buildMesh() {
+    dropletsDone = 0;
+    erosionHalted = false;
+    generate();
+    return true;
 }
 
 void Planet::update() {
     if (regenerate) {
         const int64_t start = nanosecondsNow();
         deleteBuffers();
-        dropletsDone = 0;
-        erosionHalted = false;
-        generate();
+        buildMesh();
         upload(vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),
                static_cast<uint32_t>(indices.size()));
         updateModelMatrix();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "planet/BuildStages.h"
 #include "planet/MarchingCubes.h"
 #include "planet/MarchingCubesTables.h"
 
@@ -133,22 +134,24 @@ std::string MarchingCubes::positionKey(const glm::vec3& point) {
 void MarchingCubes::generate() {
     assert(densityGrid.side == gridDetail + 1 && "fillDensityGrid must run for the current gridDetail first");
 
-    // start from empty arrays
-    vertices.clear();
-    indices.clear();
-    vertexLookup.clear();
+    runStage(stageListener, BuildStage::Mesh, [&] {
+        // start from empty arrays
+        vertices.clear();
+        indices.clear();
+        vertexLookup.clear();
 
-    // every cube, x outermost; vertices are numbered in the order their keys first occur
-    polygoniseGrid();
+        // every cube, x outermost; vertices are numbered in the order their keys first occur
+        polygoniseGrid();
 
-    // note: after a much larger grid the arrays would keep its capacity; give it back
-    releaseSpareCapacity(vertices);
-    releaseSpareCapacity(indices);
+        // note: after a much larger grid the arrays would keep its capacity; give it back
+        releaseSpareCapacity(vertices);
+        releaseSpareCapacity(indices);
+    });
 
     std::cout << "Vertex Count: " << vertices.size() << std::endl;
 
     // every normal starts at zero: each vertex was just created
-    computeNormals();
+    runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
 }
 
 void MarchingCubes::polygoniseGrid() {

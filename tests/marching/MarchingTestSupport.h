@@ -4,11 +4,10 @@
 
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "output/LibraryOutput.h"
 #include "planet/MarchingCubes.h"
 
 // A generator with no mesh and a grid of gridDetail cubes per axis, every
@@ -28,13 +27,11 @@ generatorWithGrid(int32_t gridDetail, const std::function<float(int32_t, int32_t
     return generator;
 }
 
-// Runs work with std::cout sent to a string (the stream keeps its format flags).
+// Runs work and returns the library lines it printed.
 inline std::string captureStdout(const std::function<void()>& work) {
-    std::ostringstream captured;
-    std::streambuf* previous = std::cout.rdbuf(captured.rdbuf());
+    LibraryOutputCapture capture;
     work();
-    std::cout.rdbuf(previous);
-    return captured.str();
+    return capture.text();
 }
 
 template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {

@@ -7,21 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "output/LibraryOutput.h"
 #include "render/Shader.h"
 
 namespace {
-
-// Captures everything written to std::cout while alive.
-class CoutCapture {
-public:
-    CoutCapture() : previous_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(previous_); }
-    std::string text() const { return buffer_.str(); }
-
-private:
-    std::ostringstream buffer_;
-    std::streambuf* previous_;
-};
 
 std::filesystem::path writeTemp(const std::string& name, const std::string& contents) {
     const auto path = std::filesystem::temp_directory_path() / name;
@@ -32,7 +21,7 @@ std::filesystem::path writeTemp(const std::string& name, const std::string& cont
 } // namespace
 
 TEST(ReadShaderFile, MissingFilePrintsItsPathAndGivesEmptyText) {
-    CoutCapture capture;
+    LibraryOutputCapture capture;
     const std::string text = Shader::readShaderFile("no/such/dir/vertex.glsl");
     EXPECT_EQ(text, "");
     EXPECT_EQ(capture.text(), "ERROR: Failed to open shader file: no/such/dir/vertex.glsl\n");

@@ -1,6 +1,7 @@
 // The bake: resolve the parameter set (generator defaults, then the preset,
-// then each --set, every value checked before anything runs), generate in
-// timed stages, erode if asked, then write the requested files. All input is
+// then each --set, every value checked before anything runs), build through
+// the generator's own buildMesh with each stage timed, erode if asked, then
+// write the requested files. All input is
 // checked before the first file is written, so bad input writes nothing.
 #include "Bake.h"
 
@@ -19,10 +20,11 @@
 
 #include "BakeOptions.h"
 #include "BakeRender.h"
-#include "LibraryOutput.h"
+#include "LibraryLines.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
 #include "exchange/SurfaceColour.h"
+#include "planet/BuildStages.h"
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
@@ -82,6 +84,65 @@ struct StageSeconds {
     double erosion = 0.0; // erosion brushes and droplet batches
     double output = 0.0;  // writing the mesh, the preset and the picture
     double total = 0.0;
+
+    double& of(BuildStage stage) {
+        switch (stage) {
+        case BuildStage::Fill:
+            return fill;
+        case BuildStage::Mesh:
+            return mesh;
+        case BuildStage::Normals:
+            return normals;
+        case BuildStage::Erosion:
+            break;
+        }
+        return erosion;
+    }
+};
+
+// What a stage of the planet's build is doing, for the progress line.
+std::string describeStage(const Planet& planet, BuildStage stage) {
+    const auto* marchingCubes =
+        planet.kind() == GeneratorKind::MarchingCubes ? static_cast<const MarchingCubes*>(&planet) : nullptr;
+    switch (stage) {
+    case BuildStage::Fill:
+        return marchingCubes != nullptr ? "filling the density grid (" +
+                                              std::to_string(marchingCubes->gridDetail + 1) + "^3 samples)"
+                                        : "displacing by the terrain height";
+    case BuildStage::Mesh:
+        return marchingCubes != nullptr
+                   ? "polygonising " + std::to_string(marchingCubes->gridDetail) + "^3 cubes"
+                   : "building the sphere grid (" + std::to_string(planet.meshDetail) + " per face edge)";
+    case BuildStage::Normals:
+        return "computing normals";
+    case BuildStage::Erosion:
+        break;
+    }
+    return "building erosion brushes";
+}
+
+// The one timer of the bake: the library reports each stage of its own build
+// here, which adds the stage's seconds up and shows it as a progress line.
+class StageClock final : public BuildStageListener {
+public:
+    StageClock(const Planet& timedPlanet, StageSeconds& stageSeconds, Progress& stageProgress)
+        : planet(timedPlanet), seconds(stageSeconds), progress(stageProgress) {}
+
+    void stageBegins(BuildStage stage) override {
+        progress.begin(describeStage(planet, stage));
+        start = Clock::now();
+    }
+    void stageEnds(BuildStage stage) override {
+        const double elapsed = secondsSince(start);
+        seconds.of(stage) += elapsed;
+        progress.end(elapsed);
+    }
+
+private:
+    const Planet& planet;
+    StageSeconds& seconds;
+    Progress& progress;
+    Clock::time_point start{};
 };
 
 int fail(std::ostream& err, int code, const std::string& message) {
@@ -108,85 +169,35 @@ std::unique_ptr<Planet> makeGenerator(GeneratorKind kind) {
     return std::make_unique<Planet>();
 }
 
-// The marching-cubes rebuild, step by step: the grid, its fill, then the
-// steps of MarchingCubes::generate (empty the arrays, polygonise every cube
-// with x outermost, compute the normals) so that each stage is timed on its
-// own; the bake tests hold the result to generate's, byte for byte.
-bool generateMarchingCubes(MarchingCubes& planet, StageSeconds& seconds, Progress& progress,
-                           std::ostream& err, std::string& error) {
-    const int32_t n = planet.gridDetail;
-    if (!planet.densityGrid.resize(n + 1)) {
-        error = "out of memory: the density grid for gridDetail " + std::to_string(n) + " needs " +
-                megabytes(static_cast<double>(DensityGrid::bytesFor(n + 1)));
-        return false;
-    }
-    LibraryOutput library(err);
-
-    progress.begin("filling the density grid (" + std::to_string(n + 1) + "^3 samples)");
-    Clock::time_point start = Clock::now();
-    planet.fillDensityGrid();
-    seconds.fill = secondsSince(start);
-    progress.end(seconds.fill);
-
-    progress.begin("polygonising " + std::to_string(n) + "^3 cubes");
-    start = Clock::now();
-    planet.vertices.clear();
-    planet.indices.clear();
-    planet.vertexLookup.clear();
-    for (int32_t x = 0; x < n; ++x) {
-        for (int32_t y = 0; y < n; ++y) {
-            for (int32_t z = 0; z < n; ++z) {
-                planet.polygoniseCube(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-            }
+// Builds the mesh through the generator's own buildMesh (the path update
+// takes), timing each stage it reports. The marching-cubes grid is sized
+// first, so a grid that does not fit is refused with its size.
+bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std::ostream& err,
+                 std::string& error) {
+    if (planet.kind() == GeneratorKind::MarchingCubes) {
+        auto& marchingCubes = static_cast<MarchingCubes&>(planet);
+        const int32_t n = marchingCubes.gridDetail;
+        if (!marchingCubes.densityGrid.resize(n + 1)) {
+            error = "out of memory: the density grid for gridDetail " + std::to_string(n) + " needs " +
+                    megabytes(static_cast<double>(DensityGrid::bytesFor(n + 1)));
+            return false;
         }
     }
-    seconds.mesh = secondsSince(start);
-    progress.end(seconds.mesh);
-
-    progress.begin("computing normals");
-    start = Clock::now();
-    planet.computeNormals();
-    seconds.normals = secondsSince(start);
-    progress.end(seconds.normals);
-    return true;
-}
-
-// The surface generator's generate, step by step so each stage is timed.
-void generateSphere(Planet& planet, StageSeconds& seconds, Progress& progress, std::ostream& err) {
-    LibraryOutput library(err);
-    planet.dropletsDone = 0;
-    planet.erosionHalted = false;
-
-    progress.begin("building the sphere grid (" + std::to_string(planet.meshDetail) + " per face edge)");
-    Clock::time_point start = Clock::now();
-    planet.buildVertices();
-    planet.buildIndices();
-    seconds.mesh = secondsSince(start);
-    progress.end(seconds.mesh);
-
-    progress.begin("displacing by the terrain height");
-    start = Clock::now();
-    planet.applyHeights();
-    seconds.fill = secondsSince(start);
-    progress.end(seconds.fill);
-
-    progress.begin("computing normals");
-    start = Clock::now();
-    planet.computeNormals();
-    seconds.normals = secondsSince(start);
-    progress.end(seconds.normals);
-
-    progress.begin("building erosion brushes");
-    start = Clock::now();
-    planet.buildErosionBrushes();
-    seconds.erosion = secondsSince(start);
-    progress.end(seconds.erosion);
+    LibraryOutputCapture library(libraryLinesTo(err));
+    StageClock clock(planet, seconds, progress);
+    planet.stageListener = &clock;
+    const bool built = planet.buildMesh();
+    planet.stageListener = nullptr;
+    if (!built) {
+        error = "out of memory (the parameters ask for a larger mesh than fits)";
+    }
+    return built;
 }
 
 // Runs erosion batches until the count or the droplet budget is reached, or
 // the erosion halts on a height that is not a number; returns the batches run.
 int64_t erode(Planet& planet, int64_t batches, StageSeconds& seconds, Progress& progress, std::ostream& err) {
-    LibraryOutput library(err);
+    LibraryOutputCapture library(libraryLinesTo(err));
     const Clock::time_point start = Clock::now();
     int64_t done = 0;
     while (done < batches && planet.dropletsDone < planet.dropletBudget && !planet.erosionHalted) {
@@ -311,7 +322,7 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
     std::unique_ptr<Planet> planet;
     {
-        LibraryOutput library(err);
+        LibraryOutputCapture library(libraryLinesTo(err));
         planet = makeGenerator(options.generator);
     }
     PlanetSettings settings = captureSettings(*planet);
@@ -328,12 +339,10 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     StageSeconds seconds;
     const Clock::time_point start = Clock::now();
     int64_t erosionBatches = 0;
-    if (auto* marchingCubes = dynamic_cast<MarchingCubes*>(planet.get())) {
-        if (!generateMarchingCubes(*marchingCubes, seconds, progress, err, error)) {
-            return fail(err, bakeFailed, error);
-        }
-    } else {
-        generateSphere(*planet, seconds, progress, err);
+    if (!buildPlanet(*planet, seconds, progress, err, error)) {
+        return fail(err, bakeFailed, error);
+    }
+    if (planet->kind() == GeneratorKind::Sphere) {
         const int64_t batches = options.erodeAll ? batchesForWholeBudget(*planet) : options.erodeBatches;
         erosionBatches = erode(*planet, batches, seconds, progress, err);
     }

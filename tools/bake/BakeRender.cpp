@@ -9,7 +9,7 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
-#include "LibraryOutput.h"
+#include "LibraryLines.h"
 #include "app/Camera.h"
 #include "app/FileWindow.h"
 #include "app/Material.h"
@@ -82,7 +82,7 @@ bool drawAndWrite(Planet& planet, const RenderRequest& request, const std::strin
         return false;
     }
 
-    LibraryOutput library(err);
+    LibraryOutputCapture library(libraryLinesTo(err));
     const std::string vertex = folder + "/vertex.glsl";
     const std::string fragment = folder + "/fragment.glsl";
     const std::string finalVertex = folder + "/FinalVertex.glsl";

@@ -9,9 +9,9 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
-#include "app/Camera.h"
 #include "planet/MarchingCubes.h"
 #include "render/Shader.h"
+#include "view/Camera.h"
 
 namespace {
 
@@ -86,17 +86,15 @@ bool Application::init() {
     planet = std::make_unique<MarchingCubes>();
     material = std::make_unique<Material>();
 
-    cameraFront = glm::vec3(0.0f, 0.0f, -1.0f);
-    cameraUp = glm::vec3(0.0f, 1.0f, 0.0f);
-    cameraPos = glm::vec3(0.0f, 0.0f, 5.0f);
+    const SceneView scene;
+    cameraFront = scene.cameraFront;
+    cameraUp = scene.cameraUp;
+    cameraPos = scene.cameraPos;
     viewMatrix = cameraView(cameraPos, cameraFront, cameraUp);
     projectionMatrix = perspectiveProjection(fov, width, height, nearPlane, farPlane);
-    lightPos = glm::vec3(20.0f, 20.0f, 10.0f);
+    lightPos = scene.lightPos;
 
-    planetShader->setMat4("viewMatrix", viewMatrix);
-    planetShader->setMat4("projectionMatrix", projectionMatrix);
-    planetShader->setVec3("lightPos0", lightPos);
-    planetShader->setVec3("cameraPos", cameraPos);
+    setSceneUniforms(*planetShader, viewMatrix, projectionMatrix, lightPos, cameraPos);
     planetShader->use();
     return true;
 }

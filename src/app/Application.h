@@ -9,8 +9,9 @@
 #include <glm/vec3.hpp>
 
 #include "app/FileWindow.h"
-#include "app/Material.h"
-#include "app/RenderPasses.h"
+#include "view/Material.h"
+#include "view/RenderPasses.h"
+#include "view/SceneView.h"
 
 struct GLFWwindow;
 class Planet;
@@ -19,10 +20,10 @@ class Shader;
 class Application {
 public:
     GLFWwindow* window = nullptr;
-    float fov = 90.0f;       // vertical field of view, degrees
-    float nearPlane = 0.1f;  // near clip distance
-    float farPlane = 100.0f; // far clip distance
-    int32_t width = 0;       // framebuffer size in pixels, queried every frame
+    float fov = SceneView().fov;             // vertical field of view, degrees
+    float nearPlane = SceneView().nearPlane; // near clip distance
+    float farPlane = SceneView().farPlane;   // far clip distance
+    int32_t width = 0;                       // framebuffer size in pixels, queried every frame
     int32_t height = 0;
     std::unique_ptr<Shader> planetShader; // draws the planet into the off-screen target
     std::unique_ptr<Material> material;

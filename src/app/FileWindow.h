@@ -38,8 +38,3 @@ public:
 private:
     bool report(bool succeeded, const std::string& text);
 };
-
-// Reads the colour of framebuffer (0: the window's back buffer) and writes it
-// as a PNG, top row first. Needs a current GL context.
-bool writeFramebufferPng(uint32_t framebuffer, int width, int height, const std::string& file,
-                         std::string& error);

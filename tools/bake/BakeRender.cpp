@@ -10,19 +10,14 @@
 #include <GLFW/glfw3.h>
 
 #include "LibraryLines.h"
-#include "app/Camera.h"
-#include "app/FileWindow.h"
-#include "app/Material.h"
-#include "app/RenderPasses.h"
 #include "planet/Planet.h"
 #include "render/Shader.h"
+#include "view/FramebufferPng.h"
+#include "view/Material.h"
+#include "view/RenderPasses.h"
+#include "view/SceneView.h"
 
 namespace {
-
-// The application's camera.
-constexpr float fieldOfView = 90.0f;
-constexpr float nearPlane = 0.1f;
-constexpr float farPlane = 100.0f;
 
 std::string lastGlfwError;
 
@@ -117,13 +112,9 @@ bool drawAndWrite(Planet& planet, const RenderRequest& request, const std::strin
 
         const SceneView scene;
         const Material material;
-        const glm::mat4 view = cameraView(scene.cameraPos, scene.cameraFront, scene.cameraUp);
-        const glm::mat4 projection =
-            perspectiveProjection(fieldOfView, request.width, request.height, nearPlane, farPlane);
-        planetShader.setMat4("viewMatrix", view);
-        planetShader.setMat4("projectionMatrix", projection);
-        planetShader.setVec3("lightPos0", scene.lightPos);
-        planetShader.setVec3("cameraPos", scene.cameraPos);
+        const glm::mat4 view = scene.view();
+        const glm::mat4 projection = scene.projection(request.width, request.height);
+        setSceneUniforms(planetShader, view, projection, scene.lightPos, scene.cameraPos);
 
         if (!beginPlanetPass(target)) {
             error = "the off-screen framebuffer is not complete";

@@ -3,7 +3,7 @@
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
-#include "app/Camera.h"
+#include "view/Camera.h"
 
 TEST(Projection, HasTheRightHandedPerspectiveElements) {
     const float fov = 90.0f, nearPlane = 0.1f, farPlane = 100.0f;

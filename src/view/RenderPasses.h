@@ -6,10 +6,8 @@
 
 #include <cstdint>
 
+#include "view/Material.h"
 #include <glm/mat4x4.hpp>
-#include <glm/vec3.hpp>
-
-#include "app/Material.h"
 
 class Planet;
 class Shader;
@@ -21,14 +19,6 @@ struct OffscreenTarget {
     uint32_t depthTexture = 0;  // 24-bit depth attachment, nearest filtering
     int width = 0;              // texels
     int height = 0;             // texels
-};
-
-// The scene constants of the fixed camera and light.
-struct SceneView {
-    glm::vec3 cameraPos{0.0f, 0.0f, 5.0f};
-    glm::vec3 cameraFront{0.0f, 0.0f, -1.0f};
-    glm::vec3 cameraUp{0.0f, 1.0f, 0.0f};
-    glm::vec3 lightPos{20.0f, 20.0f, 10.0f};
 };
 
 // Framebuffer, colour texture, depth texture and draw-buffer list, in that
@@ -48,6 +38,12 @@ void applyGlobalGlState();
 // "[Error] Framebuffer is not complete!" and returns false when incomplete;
 // otherwise clears colour, depth and stencil and returns true.
 bool beginPlanetPass(const OffscreenTarget& target);
+
+// Uploads the scene's fixed uniforms, as start-up does once: "viewMatrix",
+// "projectionMatrix", "lightPos0" and "cameraPos".
+void setSceneUniforms(const Shader& planetShader, const glm::mat4& viewMatrix,
+                      const glm::mat4& projectionMatrix, const glm::vec3& lightPos,
+                      const glm::vec3& cameraPos);
 
 // Uploads the per-frame uniforms and draws the planet with one indexed draw.
 void drawPlanet(const Shader& planetShader, Planet& planet, const Material& material,

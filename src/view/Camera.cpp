@@ -1,4 +1,4 @@
-#include "app/Camera.h"
+#include "view/Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

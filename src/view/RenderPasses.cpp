@@ -1,4 +1,4 @@
-#include "app/RenderPasses.h"
+#include "view/RenderPasses.h"
 
 #include <iostream>
 
@@ -108,6 +108,15 @@ bool beginPlanetPass(const OffscreenTarget& target) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     return true;
+}
+
+void setSceneUniforms(const Shader& planetShader, const glm::mat4& viewMatrix,
+                      const glm::mat4& projectionMatrix, const glm::vec3& lightPos,
+                      const glm::vec3& cameraPos) {
+    planetShader.setMat4("viewMatrix", viewMatrix);
+    planetShader.setMat4("projectionMatrix", projectionMatrix);
+    planetShader.setVec3("lightPos0", lightPos);
+    planetShader.setVec3("cameraPos", cameraPos);
 }
 
 void drawPlanet(const Shader& planetShader, Planet& planet, const Material& material,

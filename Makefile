@@ -15,9 +15,12 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The shader files are read relative to the working directory, so the app
-# starts from the repository root, where Resources/Shaders resolves.
-run: build
+# Builds only the app (not the tests, benchmarks or the bake tool). The
+# shader files are read relative to the working directory, so the app starts
+# from the repository root, where Resources/Shaders resolves.
+run: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target veltrane
 	cd $(CURDIR) && ./$(BUILD_DIR)/veltrane
 
 test: build

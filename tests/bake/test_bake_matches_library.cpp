@@ -1,6 +1,6 @@
 // A bake must be the mesh the library builds in-process for the same
-// parameters: the tool times the generators' steps one by one, and these
-// tests hold the result to the generators' own generate, byte for byte,
+// parameters: the tool builds through the generators' own buildMesh, and
+// these tests hold its files to the app's update path, byte for byte,
 // through --raw (the mesh as generated, before the export's cleaning).
 #include <nlohmann/json.hpp>
 

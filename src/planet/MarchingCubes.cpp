@@ -65,7 +65,7 @@ void MarchingCubes::update() {
     }
 
     const int64_t start = monotonicNanoseconds();
-    if (!buildMesh()) {
+    if (buildMeshArrays() != BuildStatus::Built) {
         // note: the GL objects still hold the last mesh, so the planet stays
         // on screen; the CPU arrays are rebuilt at the last size that worked.
         releaseMeshArrays();
@@ -81,6 +81,7 @@ void MarchingCubes::update() {
         update();
         return;
     }
+    std::cout << "Vertex Count: " << vertices.size() << std::endl;
 
     deleteBuffers();
     upload(vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),
@@ -94,15 +95,34 @@ void MarchingCubes::update() {
 }
 
 bool MarchingCubes::buildMesh() {
+    return buildMeshArrays() == BuildStatus::Built;
+}
+
+BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
+    if (control.cancel != nullptr && control.cancel->load()) {
+        return BuildStatus::Cancelled;
+    }
+    const BuildStatus status = buildReferenceMeshArrays();
+    if (control.progress != nullptr) {
+        control.progress->store(1.0f);
+    }
+    return status;
+}
+
+BuildStatus MarchingCubes::buildReferenceMeshArrays() {
+    if (!densityGrid.resize(gridSide(gridDetail))) {
+        return BuildStatus::OutOfMemory;
+    }
     // note: the standard containers report exhaustion by throwing; it is
-    // caught here, where the last mesh can still be kept.
+    // caught here, where the caller can still keep the last mesh.
     try {
         runStage(stageListener, BuildStage::Fill, [&] { fillDensityGrid(); });
-        generate();
+        polygoniseFilledGrid();
+        runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
     } catch (const std::bad_alloc&) {
-        return false;
+        return BuildStatus::OutOfMemory;
     }
-    return true;
+    return BuildStatus::Built;
 }
 
 void MarchingCubes::releaseMeshArrays() {

@@ -3,6 +3,7 @@
 // it crosses zero by marching cubes, with coincident vertices welded.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,17 @@ struct DensityGrid {
     }
 };
 
+// How a caller steers a mesh build that may run on another thread.
+struct BuildControl {
+    const std::atomic<bool>* cancel =
+        nullptr;                            // set by another thread; the build stops at its next plane check
+    std::atomic<float>* progress = nullptr; // 0..1, written by the build as it goes (may be null)
+};
+
+// How a mesh build ended. On anything but Built the mesh arrays are empty or
+// partial and must not be uploaded.
+enum class BuildStatus { Built, Cancelled, OutOfMemory };
+
 class MarchingCubes : public Planet {
 public:
     std::unordered_map<std::string, uint32_t> vertexLookup; // welding map: positionKey -> vertex index
@@ -68,11 +80,22 @@ public:
 
     void generate() override;
     void update() override;
+
+    // Builds vertices and indices (fill, polygonise, weld, normals) from the
+    // current parameters without any GL call and without printing. Safe on a
+    // worker thread while the main thread draws another mesh, as long as
+    // nobody edits this object meanwhile. Cancelled when control.cancel is
+    // seen set; OutOfMemory when a grid or a mesh array cannot be allocated.
+    BuildStatus buildMeshArrays(const BuildControl& control = {});
+    // The same mesh the straightforward way: fill the whole density grid,
+    // polygonise every cube, weld by text key. Kept as the reference the
+    // tests and benchmarks hold the fast build to.
+    BuildStatus buildReferenceMeshArrays();
+
     void drawControls() override;
     ~MarchingCubes() override;
     GeneratorKind kind() const override;
-    // Fill and polygonise; false when the mesh arrays cannot be allocated.
-    // The density grid must already have gridDetail + 1 samples per axis.
+    // buildMeshArrays without a control; false when the mesh arrays cannot be allocated.
     bool buildMesh() override;
 
     // Sample position of grid index i along one axis, in sample units (+-127.5).
@@ -102,6 +125,8 @@ public:
     void polygoniseGrid();
 
 private:
+    // Empties the mesh arrays and polygonises the filled grid into them.
+    void polygoniseFilledGrid();
     // Frees the half-built arrays of a build that ran out of memory.
     void releaseMeshArrays();
     void reportGridUnavailable(int32_t requested) const;

@@ -132,6 +132,13 @@ std::string MarchingCubes::positionKey(const glm::vec3& point) {
 }
 
 void MarchingCubes::generate() {
+    polygoniseFilledGrid();
+    std::cout << "Vertex Count: " << vertices.size() << std::endl;
+    // every normal starts at zero: each vertex was just created
+    runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
+}
+
+void MarchingCubes::polygoniseFilledGrid() {
     assert(densityGrid.side == gridDetail + 1 && "fillDensityGrid must run for the current gridDetail first");
 
     runStage(stageListener, BuildStage::Mesh, [&] {
@@ -147,11 +154,6 @@ void MarchingCubes::generate() {
         releaseSpareCapacity(vertices);
         releaseSpareCapacity(indices);
     });
-
-    std::cout << "Vertex Count: " << vertices.size() << std::endl;
-
-    // every normal starts at zero: each vertex was just created
-    runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
 }
 
 void MarchingCubes::polygoniseGrid() {

@@ -167,6 +167,30 @@ void BM_Rebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_Rebuild)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole mesh build the app waits for, without upload: the fast build
+// against the reference (full fill, every cube, text keys) in the same run.
+void BM_FastBuild(benchmark::State& state) {
+    auto generator = deferredGenerator(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generator->buildMeshArrays());
+    }
+    const int64_t side = state.range(0) + 1;
+    state.SetItemsProcessed(state.iterations() * side * side * side);
+    state.counters["vertices"] = static_cast<double>(generator->vertices.size());
+}
+BENCHMARK(BM_FastBuild)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReferenceBuild(benchmark::State& state) {
+    auto generator = deferredGenerator(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(generator->buildReferenceMeshArrays());
+    }
+    const int64_t side = state.range(0) + 1;
+    state.SetItemsProcessed(state.iterations() * side * side * side);
+    state.counters["vertices"] = static_cast<double>(generator->vertices.size());
+}
+BENCHMARK(BM_ReferenceBuild)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config clang-format
   libglfw3-dev libglew-dev libglm-dev libimgui-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libmeshoptimizer-dev zlib1g-dev
+  nlohmann-json3-dev libcli11-dev libmeshoptimizer-dev zlib1g-dev libtbb-dev
   xvfb xauth xdotool imagemagick x11-utils mesa-utils python3
 )
 

@@ -19,24 +19,10 @@
 #include <vector>
 
 #include "noise/NoiseGenerator.h"
+#include "planet/DensityConstants.h"
 #include "planet/MarchingCubes.h"
 
-namespace {
-
-constexpr float gridExtent = 255.0f;        // the grid spans -127.5 .. +127.5 on each axis
-constexpr float sphereRadius = 116.5f;      // the surface when the terrain term is 0
-constexpr float terrainDepthScale = 25.5f;  // sample units per unit of terrain term
-constexpr float terrainCap = 0.63f;         // deepest terrain term when capDepth is set
-constexpr float uncappedDepthFactor = 1.5f; // what a terrain term above the cap becomes otherwise
-constexpr float caveShellRadius = 101.355f; // 0.87 * 116.5: caves stay in the outer shell
-constexpr float ridgeShift = 51156.21f;     // decorrelates the ridges from the base shape
-constexpr float maskAmplitude = 5.0f;
-constexpr float shapeAmplitude = 3.0f;
-constexpr float firstCaveMaskShift = 3000.0f;
-constexpr float caveShiftStep = 1000.0f; // repeated masks n sit 1000 * n apart
-constexpr float caveNoiseShift = 1000.0f;
-
-} // namespace
+using namespace density;
 
 size_t DensityGrid::bytesFor(int32_t side) {
     if (side < 1) {

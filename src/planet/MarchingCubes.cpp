@@ -1,16 +1,17 @@
 // The marching-cubes generator's life: construction with its own defaults,
-// and the rebuild that update runs whenever a generation parameter changed
-// (fill the density grid, polygonise and weld, upload, report the time).
+// the rebuild that update runs whenever a generation parameter changed
+// (build the mesh arrays, upload, report the time) and the reference build
+// the fast one is held to (fill the whole density grid, then polygonise).
 //
-// A grid size whose memory cannot be obtained never costs the planet: the
-// grid is sized before anything is touched, the old GL objects are replaced
-// only once the new mesh exists, and gridDetail goes back to the last size
-// that built.
+// A mesh whose memory cannot be obtained never costs the planet: the old GL
+// objects are replaced only once the new mesh exists, and gridDetail goes
+// back to the last size that built.
 #include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <new>
 
+#include "noise/NoiseGenerator.h"
 #include "planet/BuildStages.h"
 #include "planet/MarchingCubes.h"
 
@@ -39,6 +40,9 @@ MarchingCubes::MarchingCubes(InitialBuild initialBuild) {
     // normals accumulate over the whole index list
     erosionTest = 1;
 
+    // the builds read this copy, never the process-wide settings
+    noiseSettings = noiseGenerator;
+
     regenerate = true;
     if (initialBuild == InitialBuild::Now) {
         update();
@@ -57,8 +61,12 @@ void MarchingCubes::update() {
     if (!regenerate) {
         return;
     }
-    if (!densityGrid.resize(gridSide(gridDetail))) {
-        reportGridUnavailable(gridDetail);
+    // note: the build streams the grid plane by plane, so no whole grid is
+    // allocated here; only a size below one cube cannot be built at all
+    if (gridSide(gridDetail) == 0) {
+        std::cout << "Mesh Detail " << gridDetail
+                  << " cannot be built; keeping the previous mesh at Mesh Detail " << lastGoodGridDetail
+                  << "." << std::endl;
         gridDetail = lastGoodGridDetail;
         regenerate = false;
         return;
@@ -98,17 +106,6 @@ bool MarchingCubes::buildMesh() {
     return buildMeshArrays() == BuildStatus::Built;
 }
 
-BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
-    if (control.cancel != nullptr && control.cancel->load()) {
-        return BuildStatus::Cancelled;
-    }
-    const BuildStatus status = buildReferenceMeshArrays();
-    if (control.progress != nullptr) {
-        control.progress->store(1.0f);
-    }
-    return status;
-}
-
 BuildStatus MarchingCubes::buildReferenceMeshArrays() {
     if (!densityGrid.resize(gridSide(gridDetail))) {
         return BuildStatus::OutOfMemory;
@@ -130,17 +127,4 @@ void MarchingCubes::releaseMeshArrays() {
     indices = std::vector<uint32_t>();
     vertexLookup = decltype(vertexLookup)();
     edgeVertexCache = std::vector<uint32_t>();
-}
-
-void MarchingCubes::reportGridUnavailable(int32_t requested) const {
-    const size_t bytes = DensityGrid::bytesFor(gridSide(requested));
-    if (requested < 1 || bytes == 0) {
-        std::cout << "Mesh Detail " << requested
-                  << " cannot be built; keeping the previous mesh at Mesh Detail " << lastGoodGridDetail
-                  << "." << std::endl;
-        return;
-    }
-    std::cout << "Not enough memory for Mesh Detail " << requested << " (a density grid of "
-              << bytes / 1000000u << " MB); keeping the previous mesh at Mesh Detail " << lastGoodGridDetail
-              << "." << std::endl;
 }

@@ -14,6 +14,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "noise/NoiseGenerator.h"
 #include "planet/Planet.h"
 
 // (side)^3 density samples in one block, indexed [x][y][z] with x outermost.
@@ -69,7 +70,8 @@ public:
     int32_t lastGoodGridDetail =
         200;                  // grid size of the last build; restored when a larger grid cannot be allocated
     uint32_t fillWorkers = 0; // threads that fill the density grid; 0: one per hardware thread
-    std::string weldKey;      // reused key buffer of addWeldedVertex, so a lookup allocates nothing
+    NoiseGenerator noiseSettings; // the noise settings at construction; buildMeshArrays reads only these
+    std::string weldKey;          // reused key buffer of addWeldedVertex, so a lookup allocates nothing
     std::vector<uint32_t> edgeVertexCache; // per grid edge of two x-planes: the vertex it last produced
 
     // Whether construction builds the first mesh at once (the application's
@@ -129,5 +131,4 @@ private:
     void polygoniseFilledGrid();
     // Frees the half-built arrays of a build that ran out of memory.
     void releaseMeshArrays();
-    void reportGridUnavailable(int32_t requested) const;
 };

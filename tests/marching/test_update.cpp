@@ -96,7 +96,6 @@ TEST(MarchingCubesUpdate, deferredConstructionWaitsForUpdate) {
     EXPECT_EQ(vertexCountPrinted(out), generator->vertices.size()) << out;
     EXPECT_GT(generator->vertices.size(), 0u);
     EXPECT_FALSE(generator->regenerate);
-    EXPECT_EQ(generator->densityGrid.side, 21);
     EXPECT_EQ(generator->lastGoodGridDetail, 20);
     EXPECT_EQ(generator->indexCount, generator->indices.size());
 
@@ -124,11 +123,12 @@ TEST(MarchingCubesUpdate, togglingCavesTwiceRestoresTheMesh) {
     EXPECT_TRUE(sameBytes(generator->indices, beforeIndices));
 }
 
-// A grid too large for the memory left is refused with one line: the
-// previous mesh stays, and gridDetail returns to the size that built it.
-// Runs in a child whose address space is capped; the exit code names the
-// first failed check.
-TEST(MarchingCubesUpdate, gridTooLargeKeepsThePreviousMesh) {
+// The build streams the grid, so Mesh Detail 600 never asks for its 868 MB;
+// when even its mesh does not fit in the memory left, the line says so and
+// the last good size is rebuilt, giving the previous mesh back. Runs in a
+// child whose address space is capped; the exit code names the first failed
+// check.
+TEST(MarchingCubesUpdate, largestGridBeyondMemoryRebuildsTheLastGoodSize) {
     if (addressSanitizer) {
         GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
     }
@@ -145,11 +145,11 @@ TEST(MarchingCubesUpdate, gridTooLargeKeepsThePreviousMesh) {
             const std::string out = captureStdout([&] { generator->update(); });
 
             int code = 0;
-            if (out !=
-                "Not enough memory for Mesh Detail 600 (a density grid of 868 MB); keeping the previous "
-                "mesh at Mesh Detail 20.\n") {
+            if (out.rfind(
+                    "Not enough memory for the mesh at Mesh Detail 600; rebuilding at Mesh Detail 20.\n",
+                    0) != 0) {
                 code = 1;
-            } else if (generator->gridDetail != 20 || generator->densityGrid.side != 21) {
+            } else if (generator->gridDetail != 20) {
                 code = 2;
             } else if (!sameBytes(generator->vertices, before) ||
                        !sameBytes(generator->indices, beforeIndices)) {
@@ -165,7 +165,7 @@ TEST(MarchingCubesUpdate, gridTooLargeKeepsThePreviousMesh) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// The grid fits but the mesh arrays do not: the line says so and the last
+// The mesh arrays do not fit: the line says so and the last
 // good grid is rebuilt at once, giving the previous mesh back. A solid block
 // carved everywhere outside the core by cave noise of a much higher frequency
 // than the grid spacing puts a surface through most cubes, so the mesh needs
@@ -201,7 +201,7 @@ TEST(MarchingCubesUpdate, meshTooLargeRebuildsTheLastGoodGrid) {
                 code = 1;
             } else if (vertexCountPrinted(out.substr(out.find('\n') + 1)) != before.size()) {
                 code = 2;
-            } else if (generator->gridDetail != 20 || generator->densityGrid.side != 21) {
+            } else if (generator->gridDetail != 20) {
                 code = 3;
             } else if (!sameBytes(generator->vertices, before)) {
                 code = 4;

@@ -1,0 +1,104 @@
+// The marching-cubes density of one build, read from a snapshot of the
+// parameters and the noise settings, able to prove a sample's sign from a few
+// noise terms and to finish the exact value later. The exact value is
+// MarchingCubes::density's, bit for bit. Method and proof: DensitySampler.cpp.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "noise/NoiseGenerator.h"
+
+class MarchingCubes;
+
+// What the sampler knows about one grid sample.
+struct SampleRecord {
+    float value;    // the exact density once `exact` is set
+    float shape;    // the large-scale shape term, once layer >= 0
+    float sum;      // base-shape sum over the first `layer` layers
+    int16_t layer;  // base layers summed so far; -1 before the shape term
+    uint8_t exact;  // value holds the density
+    uint8_t caveOk; // the cave step ran and left the terrain density in place
+};
+
+class DensitySampler {
+public:
+    static constexpr int32_t maxLayers = 64; // layers the bound tables hold; more falls back to exact values
+
+    // Snapshot of planet's parameters and of noise; neither is read again.
+    DensitySampler(const MarchingCubes& planet, const NoiseGenerator& noise);
+
+    // The density at (x, y, z), exactly as MarchingCubes::density computes it.
+    float density(float x, float y, float z) const;
+    // Whether the density at (x, y, z) is above 0, evaluating only the noise
+    // terms needed to prove it; record says what was evaluated.
+    bool classify(float x, float y, float z, SampleRecord& record) const;
+    // What the radius alone proves, from r^2 = x^2 + y^2 + z^2: 1 above 0, 0 solid
+    // (no cave possible), -1 undecided (classify must look at the sample).
+    int32_t signFromRadius(double radiusSquared) const {
+        return radiusSquared > emptyBeyondSquared ? 1 : radiusSquared < solidBelowSquared ? 0 : -1;
+    }
+    // A record that has evaluated nothing yet.
+    static SampleRecord blankRecord() { return SampleRecord{0.0f, 0.0f, 0.0f, -1, 0, 0}; }
+    // Completes record.value to the exact density (no-op when already exact).
+    void finish(float x, float y, float z, SampleRecord& record) const;
+    // Whether the bound covers these parameters; when not, classify evaluates
+    // every sample exactly.
+    bool boundsApply() const { return provable; }
+
+private:
+    struct TerrainRange {
+        double low, high;
+    };
+
+    // Largest |argument| a noise term gets at a grid sample: (127.5 + shift) *
+    // |frequency| + the largest |offset|.
+    double largestArgument(double frequency, double shift, const float offset[3]) const;
+    // |noise| <= this for arguments up to largestArgument (NoiseBounds.h).
+    double noiseBound(double largestArgument) const;
+    float shapeTerm(float x, float y, float z) const;
+    void addBaseLayer(int32_t layer, float x, float y, float z, float& sum) const;
+    float maskTerm(float x, float y, float z) const;
+    float ridgeTerm(float x, float y, float z) const;
+    // Terrain term from the shape and the complete base sum, then mountains and cap.
+    float terrainFrom(float shape, float sum, float x, float y, float z) const;
+    // The terrain term the plain way, for parameters the tables do not cover.
+    float plainTerrain(float x, float y, float z) const;
+    float densityFrom(float terrain, float r, float x, float y, float z, bool& caveRan) const;
+    // Cave step for a solid sample of the outer shell: the cave noise when the
+    // masks open a cave there, else NaN-free "no cave" (returns false).
+    bool caveValue(float x, float y, float z, float& value) const;
+    // Density interval at radius r for a shape interval, a base sum interval
+    // and a mountain interval.
+    TerrainRange densityRange(double shapeLow, double shapeHigh, double sumLow, double sumHigh,
+                              double mountainHigh, double r) const;
+
+    NoiseGenerator noise;
+    // parameters
+    float noiseScale, basePlanetNoiseFrequency, mountainRoughness;
+    float noiseOffset[3], maskOffset[3], mountainOffset[3];
+    float mountainHeight, baseHeight, power, gain;
+    bool capDepth, enableCaves;
+    float caveMaskBaseMultiplier, caveMaskMultiplier, caveMultiplier;
+    int32_t caveMaskCount;
+    int32_t noiseLayers, detailLevel;
+    float noiseRoughnessBase, noiseRoughnessScalar, noisePersistence;
+    float mountainFrequency, detailLacunarity, detailPersistence;
+    float baseFrequency[maxLayers], baseAmplitude[maxLayers];
+    float ridgeFrequency[maxLayers], ridgeAmplitude[maxLayers];
+
+    // proof
+    bool provable = false;            // the bounds below hold for these parameters
+    bool mountainsAlwaysZero = false; // the masked mountain term is +0 at every sample
+    bool maskIsConstant = false;      // the mask does not depend on the point
+    float constantMask = 0.0f;
+    bool ridgeFinite = false;             // the ridge is never +inf, so a zero mask makes the term exactly +0
+    double ridgeHigh = 0.0;               // ridge <= this
+    double maskHigh = 0.0;                // mask <= this
+    double mountainHighAll = 0.0;         // the masked mountain term <= this everywhere
+    double remaining[maxLayers + 1] = {}; // |sum of base layers k..end| <= remaining[k]
+    double shapeLow = 0.0, shapeHigh = 0.0;
+    double terrainMargin = 0.0, densityMargin = 0.0; // room for float rounding
+    double emptyBeyondSquared = INFINITY;            // every sample with a larger r^2 lies above 0
+    double solidBelowSquared = -INFINITY;            // every sample with a smaller r^2 is solid and cave-free
+};

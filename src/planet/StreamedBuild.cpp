@@ -1,0 +1,382 @@
+// The fast marching-cubes build: the same mesh as the reference build (fill
+// the whole grid, polygonise every cube, weld by text), byte for byte, from a
+// fraction of the work.
+//
+// 1. Classify: every sample's sign (density above 0 or not), proven by
+//    DensitySampler from as few noise terms as the bound allows, stored as one
+//    bit per sample in rows of 64-bit words.
+// 2. Finish: a sample needs its exact density only when it is a corner of a
+//    cut cube, that is when one of its 26 neighbours has the other sign; the
+//    neighbour test is done on whole words of sign bits, and only those
+//    samples are completed.
+// 3. Polygonise: the cut cubes of each slab (the cubes between grid planes
+//    i and i + 1) are found from the sign words and emitted in the reference
+//    walk order (x, then y, then z), with the same arithmetic; each grid edge
+//    remembers its vertex, and new points are welded by VertexWelder.
+// 4. Normals as the reference computes them.
+//
+// Planes stream through a small ring: a batch of planes is classified and
+// finished on the shared TBB worker pool, then its slabs are polygonised in
+// order on the calling thread. Memory is a few planes of samples plus the
+// mesh, whatever gridDetail is; cancellation and progress are checked per batch.
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "planet/DensitySampler.h"
+#include "planet/MarchingCubes.h"
+#include "planet/MarchingCubesTables.h"
+#include "planet/VertexWelder.h"
+
+namespace {
+
+constexpr float meshHalfExtent = 1.15f;         // as in the reference polygoniser
+constexpr size_t batchBytes = size_t{16} << 20; // sample records classified per batch
+constexpr int32_t largestBatch = 32;            // planes
+
+const Vertex newVertex = {
+    glm::vec3(0.0f), glm::vec3(0.5f), glm::vec2(0.0f), glm::vec3(0.0f), 0, 0, 0, 0,
+};
+
+struct EdgeEntry {
+    uint32_t vertex; // vertex the edge produced
+    int32_t plane;   // x index of the edge's lower end; the entry is valid only for that plane
+};
+
+// The planes of samples alive at once, indexed by x modulo the ring size.
+class PlaneRing {
+public:
+    PlaneRing(int32_t samplesPerAxis, int32_t ringSize)
+        : side(samplesPerAxis), words((static_cast<size_t>(samplesPerAxis) + 63) / 64), planes(ringSize),
+          records(static_cast<size_t>(planes) * side * side),
+          signs(static_cast<size_t>(planes) * side * words), recorded(signs.size()) {}
+
+    SampleRecord* row(int32_t i, int32_t j) {
+        return &records[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * side];
+    }
+    uint64_t* signRow(int32_t i, int32_t j) {
+        return &signs[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * words];
+    }
+    uint64_t* recordedRow(int32_t i, int32_t j) {
+        return &recorded[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * words];
+    }
+
+    const int32_t side;   // samples per axis
+    const size_t words;   // sign words per row
+    const int32_t planes; // ring size
+
+private:
+    std::vector<SampleRecord> records;
+    std::vector<uint64_t> signs;    // bit k of a row: sample k is above 0
+    std::vector<uint64_t> recorded; // bit k of a row: sample k's record was written by classify
+};
+
+// Bits k of the result: row bit k - 1 (down) or k + 1 (up), with the row's
+// own bit standing in past either end.
+inline uint64_t shiftedDown(const uint64_t* row, size_t w, const uint64_t* own) {
+    const uint64_t carry = w > 0 ? row[w - 1] >> 63 : own[0] & 1u;
+    return row[w] << 1 | carry;
+}
+inline uint64_t shiftedUp(const uint64_t* row, size_t w, size_t words, int32_t side, const uint64_t* own) {
+    uint64_t carry;
+    if (w + 1 < words) {
+        carry = row[w + 1] & 1u;
+    } else {
+        const int32_t last = side - 1;
+        carry = own[last / 64] >> (last % 64) & 1u;
+    }
+    uint64_t value = row[w] >> 1 | carry << 63;
+    // past the last sample the own bit stands in too
+    if (w + 1 == words && side % 64 != 0) {
+        const int32_t last = side - 1;
+        const uint64_t ownLast = own[last / 64] >> (last % 64) & 1u;
+        const uint64_t lastBit = uint64_t{1} << (last % 64);
+        value = (value & ~lastBit) | (ownLast << (last % 64));
+    }
+    return value;
+}
+
+class StreamedBuild {
+public:
+    StreamedBuild(MarchingCubes& target, const BuildControl& steering)
+        : planet(target), control(steering), sampler(target, target.noiseSettings), n(planet.gridDetail),
+          side(n + 1), welder(positions) {}
+
+    BuildStatus run();
+    std::vector<glm::vec3> takePositions() { return std::move(positions); }
+
+private:
+    void classifyRow(PlaneRing& ring, int32_t i, int32_t j);
+    void finishRow(PlaneRing& ring, int32_t i, int32_t j);
+    void polygoniseSlab(PlaneRing& ring, int32_t i);
+    void emitCube(PlaneRing& ring, int32_t i, int32_t j, int32_t k);
+    void reportProgress(int32_t planesDone) const;
+
+    MarchingCubes& planet;
+    const BuildControl& control;
+    const DensitySampler sampler;
+    const int32_t n;    // cubes per axis
+    const int32_t side; // samples per axis
+    std::vector<float> positionsOfIndex;
+    std::vector<glm::vec3> positions;
+    std::vector<EdgeEntry> edges; // per grid edge of two planes: [layer][j][k][axis]
+    VertexWelder welder;
+};
+
+void StreamedBuild::classifyRow(PlaneRing& ring, int32_t i, int32_t j) {
+    SampleRecord* records = ring.row(i, j);
+    uint64_t* bits = ring.signRow(i, j);
+    uint64_t* recorded = ring.recordedRow(i, j);
+    std::fill_n(bits, ring.words, uint64_t{0});
+    std::fill_n(recorded, ring.words, uint64_t{0});
+    const float x = positionsOfIndex[i];
+    const float y = positionsOfIndex[j];
+    const double rowRadiusSquared = double{x} * x + double{y} * y;
+    for (int32_t k = 0; k < side; ++k) {
+        const float z = positionsOfIndex[k];
+        const uint64_t bit = uint64_t{1} << (k % 64);
+        // most samples are settled by their radius and leave their record untouched
+        int32_t sign = sampler.signFromRadius(rowRadiusSquared + double{z} * z);
+        if (sign < 0) {
+            sign = sampler.classify(x, y, z, records[k]) ? 1 : 0;
+            recorded[k / 64] |= bit;
+        }
+        if (sign > 0) {
+            bits[k / 64] |= bit;
+        }
+    }
+}
+
+void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
+    const uint64_t* own = ring.signRow(i, j);
+    const uint64_t* recorded = ring.recordedRow(i, j);
+    SampleRecord* records = ring.row(i, j);
+    const float x = positionsOfIndex[i];
+    const float y = positionsOfIndex[j];
+    for (size_t w = 0; w < ring.words; ++w) {
+        uint64_t differs = 0;
+        for (int32_t di = -1; di <= 1; ++di) {
+            const int32_t ni = i + di;
+            if (ni < 0 || ni >= side) {
+                continue;
+            }
+            for (int32_t dj = -1; dj <= 1; ++dj) {
+                const int32_t nj = j + dj;
+                if (nj < 0 || nj >= side) {
+                    continue;
+                }
+                const uint64_t* other = ring.signRow(ni, nj);
+                differs |= (other[w] ^ own[w]) | (shiftedDown(other, w, own) ^ own[w]) |
+                           (shiftedUp(other, w, ring.words, side, own) ^ own[w]);
+            }
+        }
+        if (w + 1 == ring.words && side % 64 != 0) {
+            differs &= (uint64_t{1} << (side % 64)) - 1;
+        }
+        while (differs != 0) {
+            const int32_t k = static_cast<int32_t>(w * 64) + std::countr_zero(differs);
+            differs &= differs - 1;
+            if ((recorded[k / 64] >> (k % 64) & 1u) == 0) {
+                records[k] = DensitySampler::blankRecord();
+            }
+            sampler.finish(x, y, positionsOfIndex[k], records[k]);
+        }
+    }
+}
+
+void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
+    welder.beginSlab();
+    for (int32_t j = 0; j < n; ++j) {
+        const uint64_t* r00 = ring.signRow(i, j);
+        const uint64_t* r01 = ring.signRow(i, j + 1);
+        const uint64_t* r10 = ring.signRow(i + 1, j);
+        const uint64_t* r11 = ring.signRow(i + 1, j + 1);
+        for (size_t w = 0; w < ring.words; ++w) {
+            // bit k: samples k of the four rows all above 0 / none above 0
+            auto allAbove = [&](size_t v) { return r00[v] & r01[v] & r10[v] & r11[v]; };
+            auto noneAbove = [&](size_t v) { return ~(r00[v] | r01[v] | r10[v] | r11[v]); };
+            const uint64_t all = allAbove(w);
+            const uint64_t none = noneAbove(w);
+            const uint64_t allNext = all >> 1 | (w + 1 < ring.words ? allAbove(w + 1) << 63 : 0);
+            const uint64_t noneNext = none >> 1 | (w + 1 < ring.words ? noneAbove(w + 1) << 63 : 0);
+            uint64_t cut = ~((all & allNext) | (none & noneNext));
+            // cubes k = 0 .. n - 1 only
+            const int32_t first = static_cast<int32_t>(w * 64);
+            if (n - first < 64) {
+                cut &= n - first <= 0 ? 0 : (uint64_t{1} << (n - first)) - 1;
+            }
+            while (cut != 0) {
+                const int32_t k = first + std::countr_zero(cut);
+                cut &= cut - 1;
+                emitCube(ring, i, j, k);
+            }
+        }
+    }
+}
+
+void StreamedBuild::emitCube(PlaneRing& ring, int32_t i, int32_t j, int32_t k) {
+    using namespace marching;
+    float val[8];
+    int32_t cubeIndex = 0;
+    for (int32_t corner = 0; corner < 8; ++corner) {
+        const SampleRecord& record = ring.row(i + cornerOffsets[corner][0],
+                                              j + cornerOffsets[corner][1])[k + cornerOffsets[corner][2]];
+        assert(record.exact != 0 && "every corner of a cut cube is finished before polygonising");
+        val[corner] = record.value;
+        if (val[corner] > 0.0f) {
+            cubeIndex |= 1 << corner;
+        }
+    }
+
+    // the reference polygoniseCube's arithmetic, step for step
+    const float x = static_cast<float>(i);
+    const float y = static_cast<float>(j);
+    const float z = static_cast<float>(k);
+    const float half = static_cast<float>(n) * 0.5f;
+    const int32_t* row = triangleTable[cubeIndex];
+    for (int32_t entry = 0; entry < 15 && row[entry] != -1; ++entry) {
+        const int32_t a = edgeCorners[row[entry]][0];
+        const int32_t b = edgeCorners[row[entry]][1];
+        const int32_t gi = i + cornerOffsets[a][0];
+        const int32_t gj = j + cornerOffsets[a][1];
+        const int32_t gk = k + cornerOffsets[a][2];
+        const int32_t axis = cornerOffsets[b][0] != cornerOffsets[a][0]   ? 0
+                             : cornerOffsets[b][1] != cornerOffsets[a][1] ? 1
+                                                                          : 2;
+        EdgeEntry& cached = edges[((static_cast<size_t>(gi & 1) * side + static_cast<size_t>(gj)) * side +
+                                   static_cast<size_t>(gk)) *
+                                      3 +
+                                  static_cast<size_t>(axis)];
+        if (cached.plane == gi) {
+            planet.indices.push_back(cached.vertex);
+            continue;
+        }
+        const glm::vec3 pa(x + static_cast<float>(cornerOffsets[a][0]),
+                           y + static_cast<float>(cornerOffsets[a][1]),
+                           z + static_cast<float>(cornerOffsets[a][2]));
+        const glm::vec3 pb(x + static_cast<float>(cornerOffsets[b][0]),
+                           y + static_cast<float>(cornerOffsets[b][1]),
+                           z + static_cast<float>(cornerOffsets[b][2]));
+        const float s = -val[a] / (val[b] - val[a]);
+        const glm::vec3 p(pa.x + s * (pb.x - pa.x), pa.y + s * (pb.y - pa.y), pa.z + s * (pb.z - pa.z));
+        const glm::vec3 point((p.x - half) / half * meshHalfExtent, (p.y - half) / half * meshHalfExtent,
+                              (p.z - half) / half * meshHalfExtent);
+        const uint32_t vertex = welder.weld(point);
+        cached = EdgeEntry{vertex, gi};
+        planet.indices.push_back(vertex);
+    }
+}
+
+void StreamedBuild::reportProgress(int32_t planesDone) const {
+    if (control.progress != nullptr) {
+        control.progress->store(static_cast<float>(planesDone) / static_cast<float>(side));
+    }
+}
+
+BuildStatus StreamedBuild::run() {
+    positionsOfIndex.resize(static_cast<size_t>(side));
+    for (int32_t index = 0; index < side; ++index) {
+        positionsOfIndex[index] = planet.samplePosition(index);
+    }
+    edges.assign(static_cast<size_t>(2) * side * side * 3, EdgeEntry{0, -1});
+
+    const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(SampleRecord);
+    const int32_t batch = static_cast<int32_t>(
+        std::clamp<size_t>(batchBytes / std::max<size_t>(planeBytes, 1), 2, largestBatch));
+    PlaneRing ring(side, batch + 3);
+
+    int32_t classified = 0;  // planes 0 .. classified - 1 have their signs
+    int32_t finished = 0;    // planes 0 .. finished - 1 have every needed exact value
+    int32_t polygonised = 0; // slabs 0 .. polygonised - 1 are emitted
+    while (polygonised < n) {
+        if (control.cancel != nullptr && control.cancel->load()) {
+            return BuildStatus::Cancelled;
+        }
+        // classify the next batch of planes, row by row on the worker pool
+        const int32_t from = classified;
+        const int32_t to = std::min(side, classified + batch);
+        const int32_t rows = (to - from) * side;
+        tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows),
+                          [&](const tbb::blocked_range<int32_t>& range) {
+                              for (int32_t r = range.begin(); r != range.end(); ++r) {
+                                  classifyRow(ring, from + r / side, r % side);
+                              }
+                          });
+        classified = to;
+
+        // a plane can be finished once both its neighbours have their signs
+        const int32_t finishTo = classified == side ? side : classified - 1;
+        const int32_t finishFrom = finished;
+        const int32_t finishRows = (finishTo - finishFrom) * side;
+        tbb::parallel_for(tbb::blocked_range<int32_t>(0, finishRows),
+                          [&](const tbb::blocked_range<int32_t>& range) {
+                              for (int32_t r = range.begin(); r != range.end(); ++r) {
+                                  finishRow(ring, finishFrom + r / side, r % side);
+                              }
+                          });
+        finished = finishTo;
+
+        // slabs whose two planes are finished, in walk order
+        for (; polygonised + 1 < finished && polygonised < n; ++polygonised) {
+            polygoniseSlab(ring, polygonised);
+        }
+        reportProgress(polygonised);
+    }
+    return BuildStatus::Built;
+}
+
+} // namespace
+
+BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
+    vertices.clear();
+    indices.clear();
+    vertexLookup.clear();
+    if (gridDetail < 1) {
+        return BuildStatus::OutOfMemory;
+    }
+    // note: the standard containers and TBB report exhaustion by throwing; it
+    // is caught here, where the caller can still keep the last mesh.
+    try {
+        std::vector<glm::vec3> positions;
+        {
+            std::optional<tbb::task_arena> arena;
+            if (fillWorkers != 0) {
+                arena.emplace(static_cast<int>(fillWorkers));
+            }
+            StreamedBuild build(*this, control);
+            const BuildStatus status = arena ? arena->execute([&] { return build.run(); }) : build.run();
+            if (status != BuildStatus::Built) {
+                return status;
+            }
+            positions = build.takePositions();
+        }
+        // the vertex records, numbered as their keys first occurred
+        vertices.assign(positions.size(), newVertex);
+        for (size_t v = 0; v < positions.size(); ++v) {
+            vertices[v].position = positions[v];
+        }
+        positions = std::vector<glm::vec3>();
+        // note: after a much larger grid the index array would keep its capacity; give it back
+        if (indices.capacity() > 2 * indices.size()) {
+            indices.shrink_to_fit();
+        }
+        // every normal starts at zero: each vertex was just created
+        computeNormals();
+    } catch (const std::bad_alloc&) {
+        vertices = std::vector<Vertex>();
+        indices = std::vector<uint32_t>();
+        return BuildStatus::OutOfMemory;
+    }
+    if (control.progress != nullptr) {
+        control.progress->store(1.0f);
+    }
+    return BuildStatus::Built;
+}

@@ -1,0 +1,117 @@
+// Welding by integer "%f" keys; the method and why it matches the text keys
+// are in VertexWelder.h.
+#include "planet/VertexWelder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "planet/MarchingCubes.h"
+
+namespace {
+
+constexpr uint32_t emptySlot = UINT32_MAX;
+constexpr size_t firstCapacity = 1024; // a power of two
+
+} // namespace
+
+VertexWelder::SlabTable::SlabTable() : slots(firstCapacity, Slot{Key{0, 0, 0}, emptySlot}) {}
+
+uint32_t VertexWelder::SlabTable::find(const Key& key, uint64_t hash) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t n = hash & mask;; n = (n + 1) & mask) {
+        const Slot& slot = slots[n];
+        if (slot.vertex == emptySlot) {
+            return emptySlot;
+        }
+        if (slot.key == key) {
+            return slot.vertex;
+        }
+    }
+}
+
+void VertexWelder::SlabTable::insert(const Key& key, uint64_t hash, uint32_t vertex) {
+    // at most half full, so every probe sequence ends at an empty slot
+    if (2 * (used.size() + 1) > slots.size()) {
+        grow();
+    }
+    const size_t mask = slots.size() - 1;
+    size_t n = hash & mask;
+    while (slots[n].vertex != emptySlot) {
+        n = (n + 1) & mask;
+    }
+    slots[n] = Slot{key, vertex};
+    used.push_back(static_cast<uint32_t>(n));
+}
+
+void VertexWelder::SlabTable::grow() {
+    std::vector<Slot> old(slots.size() * 2, Slot{Key{0, 0, 0}, emptySlot});
+    old.swap(slots);
+    used.clear();
+    for (const Slot& slot : old) {
+        if (slot.vertex != emptySlot) {
+            insert(slot.key, hashOf(slot.key), slot.vertex);
+        }
+    }
+}
+
+void VertexWelder::SlabTable::clear() {
+    for (uint32_t n : used) {
+        slots[n].vertex = emptySlot;
+    }
+    used.clear();
+}
+
+VertexWelder::VertexWelder(std::vector<glm::vec3>& positionList) : positions(positionList) {}
+
+void VertexWelder::beginSlab() {
+    current ^= 1;
+    tables[current].clear();
+}
+
+bool VertexWelder::fastKey(const glm::vec3& point, Key& key) {
+    uint64_t parts[3];
+    for (int32_t a = 0; a < 3; ++a) {
+        const float v = point[a];
+        const double magnitude = std::fabs(static_cast<double>(v));
+        if (!(magnitude < 0x1p43)) {
+            return false; // NaN fails too
+        }
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        parts[a] = static_cast<uint64_t>(std::llrint(magnitude * 1e6)) << 1 | (bits >> 31);
+    }
+    key = Key{parts[0], parts[1], parts[2]};
+    return true;
+}
+
+uint64_t VertexWelder::hashOf(const Key& key) {
+    uint64_t h = key.x * 0x9E3779B97F4A7C15ull;
+    h ^= (key.y + (h << 6) + (h >> 2)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= (key.z + (h << 6) + (h >> 2)) * 0x165667B19E3779F9ull;
+    return h ^ (h >> 29);
+}
+
+uint32_t VertexWelder::weld(const glm::vec3& point) {
+    const uint32_t next = static_cast<uint32_t>(positions.size());
+    Key key;
+    if (!fastKey(point, key)) {
+        char buffer[MarchingCubes::positionKeyCapacity];
+        const auto [entry, inserted] =
+            textKeys.try_emplace(std::string(buffer, MarchingCubes::writePositionKey(point, buffer)), next);
+        if (inserted) {
+            positions.push_back(point);
+        }
+        return entry->second;
+    }
+    const uint64_t hash = hashOf(key);
+    uint32_t found = tables[current].find(key, hash);
+    if (found == emptySlot) {
+        found = tables[current ^ 1].find(key, hash);
+    }
+    if (found != emptySlot) {
+        return found;
+    }
+    tables[current].insert(key, hash, next);
+    positions.push_back(point);
+    return next;
+}

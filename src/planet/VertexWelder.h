@@ -1,0 +1,69 @@
+// Vertex welding by the "%f" text of a position, without building the text.
+//
+// For a finite float v with |v| < 2^43, the "%f" text is fixed by the sign bit
+// and round-half-even(|v| * 10^6): the product is exact in double (a 24-bit
+// significand times 10^6 = 2^6 * 15625 needs 38 bits), llrint rounds it as
+// printf rounds the decimal expansion, and every "%f" text has exactly six
+// digits after its point, so three concatenated texts are equal exactly when
+// the three (sign, micros) pairs are. -0 keeps its own key. Positions with a
+// coordinate outside that range (huge, infinite, NaN) take the text key in a
+// map of their own; the two kinds of key never describe the same text.
+//
+// Marching cubes emits slab by slab (the cubes between grid planes x = i and
+// i + 1). Every coordinate of a point of slab i lies in [i, i + 1] on the grid
+// before the monotone map to mesh space, so two points of slabs two or more
+// apart are at least one grid spacing apart and never share a key: only the
+// current and the previous slab's keys are kept (open addressing, linear
+// probing), so memory stays that of two slabs.
+//
+// Cost per new point: three llrint and one or two probes of a small table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+class VertexWelder {
+public:
+    // Appends new positions to positions; the index of a position is its place there.
+    explicit VertexWelder(std::vector<glm::vec3>& positions);
+
+    // Starts the next slab: keys of the slab before the previous one are dropped.
+    void beginSlab();
+    // The index of the vertex with point's key, appending point when the key is new.
+    uint32_t weld(const glm::vec3& point);
+
+private:
+    struct Key {
+        uint64_t x, y, z; // (micros << 1) | sign bit, per coordinate
+        bool operator==(const Key& other) const = default;
+    };
+    struct Slot {
+        Key key;
+        uint32_t vertex; // UINT32_MAX: empty
+    };
+    class SlabTable {
+    public:
+        SlabTable();
+        // The vertex of key, or UINT32_MAX.
+        uint32_t find(const Key& key, uint64_t hash) const;
+        void insert(const Key& key, uint64_t hash, uint32_t vertex);
+        void clear();
+
+    private:
+        void grow();
+        std::vector<Slot> slots;
+        std::vector<uint32_t> used; // occupied slot numbers, for a clear that costs the entries only
+    };
+
+    static bool fastKey(const glm::vec3& point, Key& key);
+    static uint64_t hashOf(const Key& key);
+
+    std::vector<glm::vec3>& positions;
+    SlabTable tables[2];
+    int32_t current = 0;
+    std::unordered_map<std::string, uint32_t> textKeys; // positions outside the fast range
+};

@@ -31,6 +31,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "planet/BuildStages.h"
 #include "planet/DensitySampler.h"
 #include "planet/MarchingCubes.h"
 #include "planet/MarchingCubesTables.h"
@@ -352,24 +353,30 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
                 arena.emplace(static_cast<int>(fillWorkers));
             }
             StreamedBuild build(*this, control);
-            const BuildStatus status = arena ? arena->execute([&] { return build.run(); }) : build.run();
+            BuildStatus status = BuildStatus::Built;
+            // note: signs, exact corners and the cut cubes' triangles are one
+            // streamed pass, reported as the fill stage
+            runStage(stageListener, BuildStage::Fill,
+                     [&] { status = arena ? arena->execute([&] { return build.run(); }) : build.run(); });
             if (status != BuildStatus::Built) {
                 return status;
             }
             positions = build.takePositions();
         }
-        // the vertex records, numbered as their keys first occurred
-        vertices.assign(positions.size(), newVertex);
-        for (size_t v = 0; v < positions.size(); ++v) {
-            vertices[v].position = positions[v];
-        }
-        positions = std::vector<glm::vec3>();
-        // note: after a much larger grid the index array would keep its capacity; give it back
-        if (indices.capacity() > 2 * indices.size()) {
-            indices.shrink_to_fit();
-        }
+        runStage(stageListener, BuildStage::Mesh, [&] {
+            // the vertex records, numbered as their keys first occurred
+            vertices.assign(positions.size(), newVertex);
+            for (size_t v = 0; v < positions.size(); ++v) {
+                vertices[v].position = positions[v];
+            }
+            positions = std::vector<glm::vec3>();
+            // note: after a much larger grid the index array would keep its capacity; give it back
+            if (indices.capacity() > 2 * indices.size()) {
+                indices.shrink_to_fit();
+            }
+        });
         // every normal starts at zero: each vertex was just created
-        computeNormals();
+        runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
     } catch (const std::bad_alloc&) {
         vertices = std::vector<Vertex>();
         indices = std::vector<uint32_t>();

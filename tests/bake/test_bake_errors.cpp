@@ -183,13 +183,15 @@ TEST(BakeErrors, MemoryThatCannotBeHadExitsOneWithAClearLine) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
     ScratchFolder scratch;
-    // 400 MB of address space holds the tool but not the 870 MB grid of gridDetail 600.
+    // 250 MB of address space holds the tool but not the mesh of gridDetail 600
+    // (the grid itself is streamed, a few planes at a time).
     const RunResult run = runProgram("/usr/bin/prlimit",
-                                     {"--as=400000000", "--", VELTRANE_BAKE_PATH, "--quiet", "--set",
+                                     {"--as=250000000", "--", VELTRANE_BAKE_PATH, "--quiet", "--set",
                                       "gridDetail=600", "-o", (scratch / "planet.glb").string()},
                                      scratch);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("out of memory: the density grid for gridDetail 600 needs"), std::string::npos)
+    EXPECT_NE(run.err.find("out of memory (the parameters ask for a larger mesh than fits)"),
+              std::string::npos)
         << run.err;
     EXPECT_TRUE(scratch.entries().empty());
 }

@@ -150,12 +150,6 @@ int fail(std::ostream& err, int code, const std::string& message) {
     return code;
 }
 
-std::string megabytes(double bytes) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.0f MB", bytes / 1e6);
-    return text;
-}
-
 double peakResidentMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -170,19 +164,10 @@ std::unique_ptr<Planet> makeGenerator(GeneratorKind kind) {
 }
 
 // Builds the mesh through the generator's own buildMesh (the path update
-// takes), timing each stage it reports. The marching-cubes grid is sized
-// first, so a grid that does not fit is refused with its size.
+// takes), timing each stage it reports. The marching-cubes build streams its
+// grid, so only the mesh itself can run out of memory.
 bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std::ostream& err,
                  std::string& error) {
-    if (planet.kind() == GeneratorKind::MarchingCubes) {
-        auto& marchingCubes = static_cast<MarchingCubes&>(planet);
-        const int32_t n = marchingCubes.gridDetail;
-        if (!marchingCubes.densityGrid.resize(n + 1)) {
-            error = "out of memory: the density grid for gridDetail " + std::to_string(n) + " needs " +
-                    megabytes(static_cast<double>(DensityGrid::bytesFor(n + 1)));
-            return false;
-        }
-    }
     LibraryOutputCapture library(libraryLinesTo(err));
     StageClock clock(planet, seconds, progress);
     planet.stageListener = &clock;

@@ -3,11 +3,13 @@
 // - generate (polygonise, weld, normals), the normals alone, and the plain
 //   polygonise + weld that generate replaces (snprintf keys on every point);
 // - position keys: the exact integer formatter against snprintf;
-// - the whole update, with its vertex and triangle counts.
+// - the whole update, with its vertex and triangle counts;
+// - the fast build (buildMeshArrays) against the reference build in one run,
+//   with stage times and how many samples needed noise or exact values.
 //
-// Grid sizes 50, 100 and 200 run by default; --large adds the rebuild at 600
-// (minutes of work and about 1 GB of memory), meant for a peak-memory reading
-// under /usr/bin/time -v with --benchmark_filter=Rebuild/600.
+// Grid sizes 50, 100 and 200 run by default; --large adds the rebuild and
+// both builds at 600 (the reference takes minutes and about 1 GB of memory).
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -23,6 +25,7 @@
 
 #include "marching/ReferencePolygonise.h"
 #include "output/LibraryOutput.h"
+#include "planet/BuildStages.h"
 #include "planet/MarchingCubes.h"
 #include "planet/MarchingCubesTables.h"
 
@@ -167,29 +170,76 @@ void BM_Rebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_Rebuild)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Seconds per build stage, summed over the timed iterations.
+class StageTimes final : public BuildStageListener {
+public:
+    void stageBegins(BuildStage) override { start = std::chrono::steady_clock::now(); }
+    void stageEnds(BuildStage stage) override {
+        seconds[static_cast<int>(stage)] +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    void report(benchmark::State& state, const char* const names[3]) const {
+        for (int n = 0; n < 3; ++n) {
+            state.counters[names[n]] =
+                benchmark::Counter(seconds[n] * 1e3 / static_cast<double>(state.iterations()));
+        }
+    }
+
+private:
+    std::chrono::steady_clock::time_point start;
+    double seconds[4] = {};
+};
+
 // The whole mesh build the app waits for, without upload: the fast build
 // against the reference (full fill, every cube, text keys) in the same run.
+// Stage counters are milliseconds per build; the counts say how many samples
+// needed noise to prove their sign and how many needed their exact value.
 void BM_FastBuild(benchmark::State& state) {
     auto generator = deferredGenerator(static_cast<int32_t>(state.range(0)));
+    StageTimes stages;
+    generator->stageListener = &stages;
+    BuildCounts counts;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(generator->buildMeshArrays());
+        benchmark::DoNotOptimize(generator->buildMeshArrays({nullptr, nullptr, &counts}));
     }
+    const char* const names[3] = {"streamed_ms", "vertex_records_ms", "normals_ms"};
+    stages.report(state, names);
+    const double builds = static_cast<double>(state.iterations());
+    state.counters["samples"] = static_cast<double>(counts.samples.load()) / builds;
+    state.counters["sign_by_noise"] = static_cast<double>(counts.signByNoise.load()) / builds;
+    state.counters["exact_values"] = static_cast<double>(counts.exactValues.load()) / builds;
+    state.counters["noise_terms"] = static_cast<double>(counts.terrainNoiseTerms.load()) / builds;
+    state.counters["vertices"] = static_cast<double>(generator->vertices.size());
     const int64_t side = state.range(0) + 1;
     state.SetItemsProcessed(state.iterations() * side * side * side);
-    state.counters["vertices"] = static_cast<double>(generator->vertices.size());
 }
-BENCHMARK(BM_FastBuild)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FastBuild)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_ReferenceBuild(benchmark::State& state) {
     auto generator = deferredGenerator(static_cast<int32_t>(state.range(0)));
+    StageTimes stages;
+    generator->stageListener = &stages;
     for (auto _ : state) {
         benchmark::DoNotOptimize(generator->buildReferenceMeshArrays());
     }
+    const char* const names[3] = {"fill_ms", "polygonise_ms", "normals_ms"};
+    stages.report(state, names);
+    state.counters["vertices"] = static_cast<double>(generator->vertices.size());
     const int64_t side = state.range(0) + 1;
     state.SetItemsProcessed(state.iterations() * side * side * side);
-    state.counters["vertices"] = static_cast<double>(generator->vertices.size());
 }
-BENCHMARK(BM_ReferenceBuild)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceBuild)
+    ->Arg(100)
+    ->Arg(200)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
@@ -209,6 +259,18 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_FastBuild", BM_FastBuild)
+            ->Arg(600)
+            ->Iterations(2)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
+        benchmark::RegisterBenchmark("BM_ReferenceBuild", BM_ReferenceBuild)
+            ->Arg(600)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
     }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());

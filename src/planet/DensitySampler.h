@@ -45,6 +45,8 @@ public:
     // Whether the bound covers these parameters; when not, classify evaluates
     // every sample exactly.
     bool boundsApply() const { return provable; }
+    // Base-shape layers of the exact value.
+    int32_t layerCount() const { return noiseLayers > 0 ? noiseLayers : 0; }
 
 private:
     struct TerrainRange {

@@ -43,10 +43,20 @@ struct DensityGrid {
 };
 
 // How a caller steers a mesh build that may run on another thread.
+// What a fast build had to evaluate, for benchmarks and the bake's statistics.
+struct BuildCounts {
+    std::atomic<int64_t> samples{0};           // grid samples, (gridDetail + 1)^3
+    std::atomic<int64_t> signByRadius{0};      // signs proven from the radius alone
+    std::atomic<int64_t> signByNoise{0};       // signs that needed noise terms
+    std::atomic<int64_t> exactValues{0};       // corners of cut cubes: samples the polygoniser reads exactly
+    std::atomic<int64_t> terrainNoiseTerms{0}; // shape and base-layer noise evaluations
+};
+
 struct BuildControl {
     const std::atomic<bool>* cancel =
         nullptr;                            // set by another thread; the build stops at its next plane check
     std::atomic<float>* progress = nullptr; // 0..1, written by the build as it goes (may be null)
+    BuildCounts* counts = nullptr;          // added to by the fast build when not null
 };
 
 // How a mesh build ended. On anything but Built the mesh arrays are empty or

@@ -141,6 +141,8 @@ void StreamedBuild::classifyRow(PlaneRing& ring, int32_t i, int32_t j) {
     const float x = positionsOfIndex[i];
     const float y = positionsOfIndex[j];
     const double rowRadiusSquared = double{x} * x + double{y} * y;
+    int64_t byNoise = 0;
+    int64_t terms = 0;
     for (int32_t k = 0; k < side; ++k) {
         const float z = positionsOfIndex[k];
         const uint64_t bit = uint64_t{1} << (k % 64);
@@ -149,10 +151,18 @@ void StreamedBuild::classifyRow(PlaneRing& ring, int32_t i, int32_t j) {
         if (sign < 0) {
             sign = sampler.classify(x, y, z, records[k]) ? 1 : 0;
             recorded[k / 64] |= bit;
+            ++byNoise;
+            terms += records[k].layer + 1;
         }
         if (sign > 0) {
             bits[k / 64] |= bit;
         }
+    }
+    if (control.counts != nullptr) {
+        control.counts->samples += side;
+        control.counts->signByRadius += side - byNoise;
+        control.counts->signByNoise += byNoise;
+        control.counts->terrainNoiseTerms += terms;
     }
 }
 
@@ -162,6 +172,8 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
     SampleRecord* records = ring.row(i, j);
     const float x = positionsOfIndex[i];
     const float y = positionsOfIndex[j];
+    int64_t exact = 0;
+    int64_t terms = 0;
     for (size_t w = 0; w < ring.words; ++w) {
         uint64_t differs = 0;
         for (int32_t di = -1; di <= 1; ++di) {
@@ -188,8 +200,16 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
             if ((recorded[k / 64] >> (k % 64) & 1u) == 0) {
                 records[k] = DensitySampler::blankRecord();
             }
+            ++exact;
+            if (records[k].exact == 0) {
+                terms += sampler.layerCount() + (records[k].layer < 0 ? 1 : -records[k].layer);
+            }
             sampler.finish(x, y, positionsOfIndex[k], records[k]);
         }
+    }
+    if (control.counts != nullptr) {
+        control.counts->exactValues += exact;
+        control.counts->terrainNoiseTerms += terms;
     }
 }
 

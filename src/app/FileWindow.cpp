@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
 #include "planet/Planet.h"
@@ -36,7 +37,7 @@ void FileWindow::draw(Planet& planet) {
     // Top right, clear of the generator's panel, until the user moves it.
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x - windowWidth - 10.0f, 10.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(windowWidth, 130.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(windowWidth, 160.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("File");
     ImGui::InputText("Path", path, sizeof(path));
     const std::string file = path;
@@ -55,8 +56,12 @@ void FileWindow::draw(Planet& planet) {
     if (ImGui::Button("Screenshot")) {
         requestScreenshot(file);
     }
+    if (ImGui::Button("Heightmap")) {
+        exportHeightmap(planet, file);
+    }
+    ImGui::SameLine();
     ImGui::SliderInt("LOD levels", &lodLevels, 1, maxLodLevels, "%d", ImGuiSliderFlags_AlwaysClamp);
-    ImGui::Text("Presets .json, meshes .glb .obj .ply, screenshots .png");
+    ImGui::Text("Presets .json, meshes .glb .obj .ply, screenshots and heightmaps .png");
     if (!message.empty()) {
         const ImVec4 colour =
             messageIsError ? ImVec4(1.0f, 0.4f, 0.4f, 1.0f) : ImVec4(0.6f, 1.0f, 0.6f, 1.0f);
@@ -118,6 +123,19 @@ bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
                                    : " with " + std::to_string(mesh.coarserLevels.size()) + " coarser levels";
     return report(true, "Exported " + std::to_string(mesh.positions.size()) + " vertices and " +
                             std::to_string(mesh.indices.size() / 3) + " triangles" + levels + " to " + file);
+}
+
+bool FileWindow::exportHeightmap(const Planet& planet, const std::string& file) {
+    if (!endsWithPng(file)) {
+        return report(false, "Heightmap failed: " + file + " must end in .png");
+    }
+    std::vector<std::string> written;
+    std::string error;
+    if (!writeHeightmap(file, planet, written, error)) {
+        return report(false, "Heightmap failed: " + error);
+    }
+    return report(true, "Wrote heightmap " + std::to_string(written.size() - 1) + " image(s) and " +
+                            written.back());
 }
 
 bool FileWindow::requestScreenshot(const std::string& file) {

@@ -1,7 +1,8 @@
 // The "File" window: a path field and four buttons that get a planet out of
 // the app and back in: "Save preset", "Load preset", "Export mesh" (.glb,
 // .obj or .ply by the path's extension; a .glb with "LOD levels" levels of
-// detail) and "Screenshot" (PNG of the window).
+// detail), "Screenshot" (PNG of the window) and "Heightmap" (16-bit PNGs
+// and a JSON sidecar).
 //
 // Every result is shown in the window and written to standard output. A
 // preset is checked whole before any value reaches the planet, so a bad file
@@ -32,6 +33,8 @@ public:
     // Applies the preset's values and sets regenerate, or changes nothing.
     bool loadPreset(Planet& planet, const std::string& file);
     bool exportMesh(const Planet& planet, const std::string& file);
+    // The path must end in .png; see writeHeightmap for the files written.
+    bool exportHeightmap(const Planet& planet, const std::string& file);
     // Checks the name; the picture is taken by the next afterFrameDrawn.
     bool requestScreenshot(const std::string& file);
 

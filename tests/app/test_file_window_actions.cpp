@@ -75,6 +75,12 @@ TEST(FileWindowActions, ExportAndScreenshotCheckTheExtension) {
     ASSERT_TRUE(window.exportMesh(planet, (scratch / "planet.glb").string())) << window.message;
     EXPECT_NE(window.message.find("with 2 coarser levels"), std::string::npos) << window.message;
 
+    EXPECT_FALSE(window.exportHeightmap(planet, (scratch / "height.tif").string()));
+    EXPECT_NE(window.message.find("must end in .png"), std::string::npos);
+    ASSERT_TRUE(window.exportHeightmap(planet, (scratch / "height.png").string())) << window.message;
+    EXPECT_TRUE(fs::exists(scratch / "height.png"));
+    EXPECT_TRUE(fs::exists(scratch / "height.json"));
+
     EXPECT_FALSE(window.requestScreenshot((scratch / "shot.jpg").string()));
     EXPECT_TRUE(window.pendingScreenshot.empty());
     EXPECT_TRUE(window.requestScreenshot((scratch / "shot.png").string()));

@@ -94,7 +94,8 @@ python3 -c "import json,sys; sys.exit(0 if json.load(open(sys.argv[1])) == json.
 # Export: the mesh on screen, identical to the bake of the same preset.
 set_path m1.glb
 click "$export_x" "$buttons_y"
-wait_for_lines "^Exported $second_count vertices and [0-9]+ triangles to m1\\.glb$" 1 60
+# The export is the cleaned mesh, so its counts need not be the generator's.
+wait_for_lines "^Exported [0-9]+ vertices and [0-9]+ triangles to m1\\.glb$" 1 60
 "$BAKE" --quiet --preset "$RUN/p2.json" -o "$WORK/baked.glb" >"$WORK/bake.txt" || fail "the bake of p2.json failed"
 cmp -s "$RUN/m1.glb" "$WORK/baked.glb" || fail "the exported mesh differs from the bake of the same preset"
 if [ -d "$SOURCE_DIR/tests/gltf/node_modules/gltf-validator" ]; then

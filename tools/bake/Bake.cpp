@@ -21,6 +21,7 @@
 #include "BakeOptions.h"
 #include "BakeRender.h"
 #include "LibraryLines.h"
+#include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
 #include "exchange/SurfaceColour.h"
@@ -257,6 +258,16 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
             return fail(err, bakeFailed, error);
         }
         progress.end(secondsSince(start));
+    }
+    if (!options.heightmapPath.empty()) {
+        progress.begin("writing the heightmap " + options.heightmapPath);
+        const Clock::time_point start = Clock::now();
+        std::vector<std::string> written;
+        const bool done = writeHeightmap(options.heightmapPath, planet, written, error);
+        progress.end(secondsSince(start));
+        if (!done) {
+            return fail(err, bakeFailed, error);
+        }
     }
     if (!options.savePresetPath.empty() && !writePresetFile(options.savePresetPath, settings, error)) {
         return fail(err, bakeFailed, error);

@@ -90,6 +90,9 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
                    "levels of detail in a .glb output, the full mesh included (1 to " +
                        std::to_string(maxLodLevels) + ", default 1)")
         ->check(CLI::Range(1, static_cast<int>(maxLodLevels)));
+    app.add_option("--heightmap", options.heightmapPath,
+                   "write a 16-bit heightmap with a JSON sidecar: six cube faces (FILE-face0..5.png) for "
+                   "the sphere, one equirectangular FILE.png for marching cubes");
     app.add_option("--png", options.pngPath, "render the planet as the app shows it into a PNG file");
     app.add_option("--size", size, "WxH of the --png picture (default 1900x1000)");
     app.add_option("--save-preset", options.savePresetPath, "write the full parameter set used to a preset");
@@ -133,6 +136,10 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     if (options.lodLevels > 1 &&
         (options.outputPath.empty() || options.outputFormat != MeshFormat::Glb || options.raw)) {
         return usageError(err, "--lod needs a .glb output (-o FILE.glb) and no --raw");
+    }
+    if (!options.heightmapPath.empty() && !endsWithPng(options.heightmapPath)) {
+        return usageError(err,
+                          "--heightmap writes PNG files: \"" + options.heightmapPath + "\" must end in .png");
     }
     if (!options.pngPath.empty() && !endsWithPng(options.pngPath)) {
         return usageError(err, "--png writes PNG files: \"" + options.pngPath + "\" must end in .png");

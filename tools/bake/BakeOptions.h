@@ -28,10 +28,11 @@ struct BakeOptions {
     bool erodeAll = false;
     std::string outputPath; // -o, empty if none
     MeshFormat outputFormat = MeshFormat::Glb;
-    bool raw = false;      // --raw: the mesh exactly as generated, no cleaning, reordering or levels
-    int32_t lodLevels = 1; // --lod: levels of detail in a .glb, the full mesh included
-    std::string pngPath;   // --png, empty if none
-    int pngWidth = 1900;   // --size
+    bool raw = false;          // --raw: the mesh exactly as generated, no cleaning, reordering or levels
+    int32_t lodLevels = 1;     // --lod: levels of detail in a .glb, the full mesh included
+    std::string heightmapPath; // --heightmap, empty if none
+    std::string pngPath;       // --png, empty if none
+    int pngWidth = 1900;       // --size
     int pngHeight = 1000;
     std::string savePresetPath;  // --save-preset, empty if none
     std::string shaderDirectory; // --shaders; empty: ./Resources/Shaders, else the source tree's

@@ -37,9 +37,12 @@ void FileWindow::draw(Planet& planet) {
     // Top right, clear of the generator's panel, until the user moves it.
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(display.x - windowWidth - 10.0f, 10.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(windowWidth, 160.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(windowWidth, 130.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("File");
     ImGui::InputText("Path", path, sizeof(path));
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("Presets .json, meshes .glb .obj .ply, screenshots and heightmaps .png");
+    }
     const std::string file = path;
     if (ImGui::Button("Save preset")) {
         savePreset(planet, file);
@@ -61,7 +64,6 @@ void FileWindow::draw(Planet& planet) {
     }
     ImGui::SameLine();
     ImGui::SliderInt("LOD levels", &lodLevels, 1, maxLodLevels, "%d", ImGuiSliderFlags_AlwaysClamp);
-    ImGui::Text("Presets .json, meshes .glb .obj .ply, screenshots and heightmaps .png");
     if (!message.empty()) {
         const ImVec4 colour =
             messageIsError ? ImVec4(1.0f, 0.4f, 0.4f, 1.0f) : ImVec4(0.6f, 1.0f, 0.6f, 1.0f);

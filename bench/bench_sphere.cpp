@@ -1,6 +1,7 @@
 // Cost of the surface generator: a whole generation at a given meshDetail and
 // its stages, and one erosion batch (2000 droplets plus the normal pass that
-// ends it). Runs headless, so the vertex buffer refill is not part of it.
+// ends it); generate also with the plain serial heights it replaced. Runs headless, so the vertex buffer
+// refill is not part of it.
 #include <benchmark/benchmark.h>
 
 #include "planet/Planet.h"
@@ -17,8 +18,12 @@ Planet& generatedPlanet(int32_t detail) {
     return planet;
 }
 
-void BM_Generate(benchmark::State& state) {
-    Planet planet;
+// Not Planet itself, so its heights take the plain serial path with every
+// ridge evaluated: the reference the pooled heights are measured against.
+class PlainHeights : public Planet {};
+
+template <class Generator> void BM_Generate(benchmark::State& state) {
+    Generator planet;
     planet.meshDetail = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
         planet.generate();
@@ -26,7 +31,18 @@ void BM_Generate(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planet.vertices.size()));
 }
-BENCHMARK(BM_Generate)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Generate<Planet>)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Generate<PlainHeights>)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_BuildVerticesAndIndices(benchmark::State& state) {
     Planet planet;

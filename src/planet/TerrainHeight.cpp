@@ -2,13 +2,19 @@
 // deepened threefold, ridged mountains in which each layer is weighted by the
 // one before it, and a clamped noise mask that scales the mountains.
 //
-// Cost: noiseLayers + 1 + detailLevel getNoise calls per vertex; nothing is
-// allocated. Every product and sum keeps its written order (the planet
-// library is built without fused multiply-adds), so heights are reproducible
-// bit for bit.
+// Cost: noiseLayers + 1 + detailLevel getNoise calls per vertex (the
+// detailLevel ridge calls are skipped where the mask provably zeroes them);
+// nothing is allocated. Vertices are shared out to the TBB worker pool. Every
+// product and sum keeps its written order (the planet library is built
+// without fused multiply-adds), so heights are reproducible bit for bit.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "noise/NoiseBounds.h"
 #include "noise/NoiseGenerator.h"
 #include "planet/Planet.h"
 
@@ -66,31 +72,107 @@ float Planet::mountainNoise(const glm::vec3& point) {
                               static_cast<double>(baseHeight));
 }
 
-void Planet::applyHeights() {
+namespace {
+
+// Moves one vertex to its terrain height. With mountainsMatter false the
+// masked mountain term is taken as 0 * mask, which the caller has proven is
+// what max(mountain, 0) * mask gives at every vertex.
+void applyHeightTo(Planet& planet, Vertex& vertex, bool mountainsMatter) {
     const glm::vec3 shift(mountainShift);
-    for (Vertex& vertex : vertices) {
-        const glm::vec3 p = vertex.position;
-        const float base = baseNoise(p);
-        const float maskNoise =
-            noiseGenerator.getNoise((mountainRoughness * p.x) * maskFrequencyScale + maskOffset.x,
-                                    (mountainRoughness * p.y) * maskFrequencyScale + maskOffset.y,
-                                    (mountainRoughness * p.z) * maskFrequencyScale + maskOffset.z);
-        const float mountain = mountainNoise(p + shift);
+    const glm::vec3 p = vertex.position;
+    const float base = planet.baseNoise(p);
+    const float maskNoise =
+        noiseGenerator.getNoise((planet.mountainRoughness * p.x) * maskFrequencyScale + planet.maskOffset.x,
+                                (planet.mountainRoughness * p.y) * maskFrequencyScale + planet.maskOffset.y,
+                                (planet.mountainRoughness * p.z) * maskFrequencyScale + planet.maskOffset.z);
+    const float mountain = mountainsMatter ? planet.mountainNoise(p + shift) : 0.0f;
 
-        float mountainMask = maskNoise * noiseScale;
-        if (mountainMask < 0.0f) {
-            mountainMask = 0.0f;
-        }
-        if (static_cast<double>(mountainMask) > maskCeiling) {
-            mountainMask = static_cast<float>(maskCeiling);
-        }
-
-        const float height = showMountainMask ? mountainMask : std::max(mountain, 0.0f) * mountainMask + base;
-
-        const float inverseLength = 1.0f / std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-        const float radius = 1.0f + height;
-        vertex.position = glm::vec3((p.x * inverseLength) * radius, (p.y * inverseLength) * radius,
-                                    (p.z * inverseLength) * radius);
-        vertex.normal = glm::vec3(0.0f);
+    float mountainMask = maskNoise * planet.noiseScale;
+    if (mountainMask < 0.0f) {
+        mountainMask = 0.0f;
     }
+    if (static_cast<double>(mountainMask) > maskCeiling) {
+        mountainMask = static_cast<float>(maskCeiling);
+    }
+
+    const float height =
+        planet.showMountainMask ? mountainMask : std::max(mountain, 0.0f) * mountainMask + base;
+
+    const float inverseLength = 1.0f / std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    const float radius = 1.0f + height;
+    vertex.position = glm::vec3((p.x * inverseLength) * radius, (p.y * inverseLength) * radius,
+                                (p.z * inverseLength) * radius);
+    vertex.normal = glm::vec3(0.0f);
+}
+
+// Whether max(mountain, 0) * mask is 0 * mask at every vertex, so the ridge
+// (8 noise terms and 8 powf per vertex) need not be evaluated. True when
+// the mask is one value, +-0 after its clamp (a zero roughness puts every
+// vertex's mask point at the non-zero offset), and the ridge is provably a
+// finite value of at least +0: every layer is pow(|1 - |n||, power) * weight
+// with |n| <= openSimplex2SAnyPointBound for every finite point, power > 0,
+// weights in [0, 1], non-negative amplitudes and scale, and a base height
+// without a sign bit, with sums far below FLT_MAX. Then max(mountain, 0) is a
+// finite value >= +0 and its product with +-0 is +-0 as the mask's sign says.
+bool mountainsVanish(const Planet& planet) {
+    const NoiseGenerator& noise = noiseGenerator;
+    const bool plainKind = noise.noiseType == OpenSimplex2S && noise.rotation3D != 1 &&
+                           noise.rotation3D != 2 && (noise.fractalType < 1 || noise.fractalType > 3) &&
+                           std::isfinite(noise.frequency);
+    const glm::vec3& offset = planet.maskOffset;
+    if (!plainKind || planet.mountainRoughness != 0.0f || offset.x == 0.0f || offset.y == 0.0f ||
+        offset.z == 0.0f || !std::isfinite(offset.x) || !std::isfinite(offset.y) ||
+        !std::isfinite(offset.z)) {
+        return false;
+    }
+    float mask = noise.getNoise(offset.x, offset.y, offset.z) * planet.noiseScale;
+    mask = mask < 0.0f ? 0.0f : mask;
+    if (mask != 0.0f) {
+        return false;
+    }
+    if (!(planet.power > 0.0f) || !std::isfinite(planet.power) || std::signbit(planet.mountainHeight) ||
+        !std::isfinite(planet.mountainHeight) || std::signbit(planet.detailPersistence) ||
+        std::signbit(planet.baseHeight) || !std::isfinite(planet.baseHeight) ||
+        !std::isfinite(planet.mountainFrequency) || !std::isfinite(planet.detailLacunarity) ||
+        !std::isfinite(planet.mountainOffset.x) || !std::isfinite(planet.mountainOffset.y) ||
+        !std::isfinite(planet.mountainOffset.z) || planet.detailLevel > 64) {
+        return false;
+    }
+    const double layerHigh =
+        std::pow(std::max(1.0, double{noise::openSimplex2SAnyPointBound} - 1.0), double{planet.power});
+    double sumHigh = 0.0;
+    float amplitude = 1.0f;
+    float frequency = planet.mountainFrequency * mountainFrequencyScale;
+    for (int32_t layer = 0; layer < planet.detailLevel; ++layer) {
+        if (!std::isfinite(amplitude) || !std::isfinite(frequency)) {
+            return false;
+        }
+        sumHigh += amplitude * layerHigh;
+        amplitude = amplitude * planet.detailPersistence;
+        frequency = frequency * planet.detailLacunarity;
+    }
+    const double ridgeHigh = sumHigh + sumHigh * planet.mountainHeight + planet.baseHeight;
+    return std::isfinite(ridgeHigh) && ridgeHigh < 1e36;
+}
+
+} // namespace
+
+void Planet::applyHeights() {
+    // note: a derived generator may override the height functions with code
+    // of its own; only Planet's own are known to be pure, so only they run
+    // on the worker pool and may skip a vanishing mountain term
+    if (typeid(*this) != typeid(Planet)) {
+        for (Vertex& vertex : vertices) {
+            applyHeightTo(*this, vertex, true);
+        }
+        return;
+    }
+    const bool mountainsMatter = !showMountainMask && !mountainsVanish(*this);
+    // every vertex is computed alone and in full, so the order of work changes nothing
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), 2048),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t v = range.begin(); v != range.end(); ++v) {
+                              applyHeightTo(*this, vertices[v], mountainsMatter);
+                          }
+                      });
 }

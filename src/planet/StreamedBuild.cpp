@@ -41,7 +41,7 @@ namespace {
 
 constexpr float meshHalfExtent = 1.15f;         // as in the reference polygoniser
 constexpr size_t batchBytes = size_t{16} << 20; // sample records classified per batch
-constexpr int32_t largestBatch = 32;            // planes
+constexpr int32_t largestBatch = 8;             // planes; a cancel waits for at most this many
 
 const Vertex newVertex = {
     glm::vec3(0.0f), glm::vec3(0.5f), glm::vec2(0.0f), glm::vec3(0.0f), 0, 0, 0, 0,

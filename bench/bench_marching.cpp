@@ -31,9 +31,6 @@
 
 namespace {
 
-// Rebuilds print two lines each; the benchmark output stays readable without them.
-using QuietStdout = LibraryOutputCapture;
-
 std::unique_ptr<MarchingCubes> deferredGenerator(int32_t gridDetail) {
     auto generator = std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
     generator->gridDetail = gridDetail;
@@ -73,7 +70,7 @@ BENCHMARK(BM_DensityFill)
 
 // Polygonise, weld, print the count and compute normals: generate as update runs it.
 void BM_Generate(benchmark::State& state) {
-    QuietStdout quiet;
+    LibraryOutputCapture quiet; // rebuilds print two lines each; keep the benchmark output readable
     MarchingCubes& generator = filledGenerator(static_cast<int32_t>(state.range(0)));
     for (auto _ : state) {
         generator.generate();
@@ -105,7 +102,7 @@ BENCHMARK(BM_PolygoniseAsWritten)->Arg(200)->Unit(benchmark::kMillisecond);
 
 // The normals alone, to split generate's time.
 void BM_ComputeNormals(benchmark::State& state) {
-    QuietStdout quiet;
+    LibraryOutputCapture quiet; // rebuilds print two lines each; keep the benchmark output readable
     MarchingCubes& generator = filledGenerator(static_cast<int32_t>(state.range(0)));
     generator.generate();
     for (auto _ : state) {
@@ -159,7 +156,7 @@ BENCHMARK(BM_PositionKeySnprintf);
 
 // The whole update the user waits for after an edit, at the default parameters.
 void BM_Rebuild(benchmark::State& state) {
-    QuietStdout quiet;
+    LibraryOutputCapture quiet; // rebuilds print two lines each; keep the benchmark output readable
     auto generator = deferredGenerator(static_cast<int32_t>(state.range(0)));
     for (auto _ : state) {
         generator->regenerate = true;

@@ -33,7 +33,7 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCHMARKS=OFF -DVELTRANE_WERROR=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	bash scripts/test-setup.sh
-	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
+	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
 
 bench: build
 	for b in $(BUILD_DIR)/bench_*; do $$b; done

@@ -24,7 +24,7 @@ bool held(GLFWwindow* window, int key) {
 
 } // namespace
 
-Application::Application() {
+Application::Application(std::string startPreset) : presetPath(std::move(startPreset)) {
     if (!init()) {
         return;
     }
@@ -83,7 +83,15 @@ bool Application::init() {
     finalShader = std::make_unique<Shader>("Resources/Shaders/FinalVertex.glsl",
                                            "Resources/Shaders/StarfieldFragment.glsl");
 
-    planet = std::make_unique<MarchingCubes>();
+    // The first build runs in the background: the window, its stars and its
+    // panels show from the first frame, the planet once its build is done.
+    planet = std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
+    if (!presetPath.empty()) {
+        // a bad preset is reported and the planet keeps its defaults
+        const size_t length = presetPath.copy(fileWindow.path, sizeof(fileWindow.path) - 1);
+        fileWindow.path[length] = '\0';
+        fileWindow.loadPreset(*planet, presetPath);
+    }
     material = std::make_unique<Material>();
 
     const SceneView scene;
@@ -103,6 +111,8 @@ Application::~Application() {
     if (!started) {
         return;
     }
+    // a build still running stops now, while the rest is torn down
+    liveRebuild.builder.cancel();
     glDeleteFramebuffers(1, &target.framebuffer);
 
     ImGui_ImplOpenGL3_Shutdown();
@@ -135,7 +145,7 @@ bool Application::run() {
         planet->drawControls();
         fileWindow.draw(*planet);
         processInput();
-        planet->update();
+        liveRebuild.update(*planet);
 
         glfwGetFramebufferSize(window, &width, &height);
         // A minimised window has no pixels: nothing is drawn, the loop goes on.

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "app/FileWindow.h"
+#include "app/LiveRebuild.h"
 #include "view/Material.h"
 #include "view/RenderPasses.h"
 #include "view/SceneView.h"
@@ -39,10 +41,13 @@ public:
     uint32_t quadVAO = 0;
     uint32_t quadVBO = 0;
 
-    FileWindow fileWindow; // presets, mesh export and screenshots, beside the generator's panel
-    bool started = false;  // init succeeded; teardown runs only then
+    FileWindow fileWindow;   // presets, mesh export and screenshots, beside the generator's panel
+    bool started = false;    // init succeeded; teardown runs only then
+    std::string presetPath;  // preset the window starts with (empty: the defaults)
+    LiveRebuild liveRebuild; // builds the planet in the background; the frame only uploads
 
-    Application();
+    // Starts the window; with a preset path, the planet starts with that preset.
+    explicit Application(std::string startPreset = {});
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
     ~Application();

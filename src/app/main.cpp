@@ -1,11 +1,18 @@
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 
 #include "app/Application.h"
 
-int main() {
+// veltrane [preset.json]: the window starts with the preset's planet, or the
+// defaults when there is none (or it cannot be read).
+int main(int argc, char** argv) {
+    if (argc > 2) {
+        std::cout << "Usage: veltrane [preset.json]" << std::endl;
+        return 2;
+    }
     static std::unique_ptr<Application> application;
-    application = std::make_unique<Application>();
+    application = std::make_unique<Application>(argc == 2 ? argv[1] : "");
     if (!application->started) {
         return EXIT_FAILURE;
     }

@@ -53,6 +53,8 @@ public:
     // evaluation per getNoise call, seed 1337, frequency 0.01.
     static NoiseGenerator terrainSettings();
 
+    bool operator==(const NoiseGenerator&) const = default;
+
     // Scales by frequency, carries the point into the lattice space of the
     // selected kind, then evaluates once or sums the fractal octaves. Infinite
     // and huge coordinates are clamped to the lattice range; a NaN gives NaN.

@@ -15,7 +15,12 @@ Planet::Planet() {
     std::cout << std::fixed << std::setprecision(3);
     // Every planet construction puts the process-wide noise back to the
     // terrain settings; nothing else writes them.
-    noiseGenerator = NoiseGenerator::terrainSettings();
+    // note: only when they differ, so a planet made while a build runs on
+    // another thread (which reads them throughout) writes nothing.
+    const NoiseGenerator terrain = NoiseGenerator::terrainSettings();
+    if (!(noiseGenerator == terrain)) {
+        noiseGenerator = terrain;
+    }
 }
 
 // Members are released in reverse declaration order (brushes, indices,

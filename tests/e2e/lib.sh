@@ -63,14 +63,15 @@ start_xvfb() {
     fail "Xvfb did not start"
 }
 
-# Starts the app in $1 (default: a working directory with Resources linked in).
+# Starts the app in $1 (default or "": a working directory with Resources
+# linked in); further arguments go to the app.
 start_app() {
     local dir="${1:-$WORK/run}"
     mkdir -p "$dir"
     if [ -z "${1:-}" ]; then
-        ln -s "$SOURCE_DIR/Resources" "$dir/Resources"
+        ln -sfn "$SOURCE_DIR/Resources" "$dir/Resources"
     fi
-    (cd "$dir" && exec stdbuf -oL "$APP" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
+    (cd "$dir" && exec stdbuf -oL "$APP" "${@:2}" >"$WORK/stdout.txt" 2>"$WORK/stderr.txt") &
     APP_PID=$!
 }
 

@@ -1,0 +1,135 @@
+// Requests, uploads and progress of the window's background builds.
+#include "app/LiveRebuild.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include <imgui.h>
+
+#include "planet/MarchingCubes.h"
+
+namespace {
+
+double samplesOf(int32_t gridDetail) {
+    const double side = static_cast<double>(gridDetail) + 1.0;
+    return side * side * side;
+}
+
+void setGridDetail(PlanetSettings& settings, int32_t gridDetail) {
+    const PlanetParameter* parameter = findPlanetParameter("gridDetail");
+    assert(parameter != nullptr && "gridDetail is in the parameter table");
+    settings.valueOf(*parameter) = gridDetail;
+}
+
+} // namespace
+
+double LiveRebuild::estimatedSeconds(int32_t gridDetail) const {
+    if (secondsPerSample <= 0.0) {
+        return std::numeric_limits<double>::infinity();
+    }
+    return secondsPerSample * samplesOf(gridDetail);
+}
+
+int32_t LiveRebuild::previewDetailFor(int32_t gridDetail) const {
+    int32_t detail = firstPreviewDetail;
+    if (secondsPerSample > 0.0) {
+        // the grid side whose build is estimated to take one frame
+        detail = static_cast<int32_t>(std::cbrt(frameSeconds / secondsPerSample)) - 1;
+    }
+    return std::clamp(detail, std::min(smallestPreviewDetail, gridDetail), gridDetail);
+}
+
+void LiveRebuild::requestIfEdited(MarchingCubes& planet, bool sliderHeld) {
+    if (planet.regenerate) {
+        planet.regenerate = false;
+        PlanetSettings settings = captureSettings(planet);
+        const int32_t preview = previewDetailFor(planet.gridDetail);
+        if (sliderHeld && estimatedSeconds(planet.gridDetail) > frameSeconds && preview < planet.gridDetail) {
+            setGridDetail(settings, preview);
+            builder.requestBuild(settings, BuildKind::Preview);
+            fullDetailOwed = true;
+        } else {
+            builder.requestBuild(settings, BuildKind::Full);
+            fullDetailOwed = false;
+        }
+        return;
+    }
+    if (fullDetailOwed && !sliderHeld) {
+        builder.requestBuild(captureSettings(planet), BuildKind::Full);
+        fullDetailOwed = false;
+    }
+}
+
+bool LiveRebuild::showFinished(MarchingCubes& planet) {
+    std::optional<BuildResult> result = builder.takeFinished();
+    if (!result || result->request <= shownRequest) {
+        return false;
+    }
+    if (result->status == BuildStatus::OutOfMemory) {
+        if (result->kind == BuildKind::Full) {
+            std::cout << "Not enough memory for the mesh at Mesh Detail " << result->gridDetail
+                      << "; the last mesh stays on screen." << std::endl;
+            // note: back to the size that built, unless the user has moved on since
+            if (planet.gridDetail == result->gridDetail) {
+                planet.gridDetail = planet.lastGoodGridDetail;
+            }
+        }
+        return false;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    planet.vertices = std::move(result->vertices);
+    planet.indices = std::move(result->indices);
+    planet.deleteBuffers();
+    planet.upload(planet.vertices.data(), static_cast<uint32_t>(planet.vertices.size()),
+                  planet.indices.data(), static_cast<uint32_t>(planet.indices.size()));
+    planet.updateModelMatrix();
+    shownRequest = result->request;
+    shownGridDetail = result->gridDetail;
+    shownSeconds = result->seconds;
+    secondsPerSample = result->seconds / samplesOf(result->gridDetail);
+    if (result->kind == BuildKind::Preview) {
+        return true;
+    }
+
+    planet.lastGoodGridDetail = result->gridDetail;
+    const auto uploaded =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    std::cout << "Vertex Count: " << planet.vertices.size() << std::endl;
+    std::cout << "Time Taken: " << result->seconds + static_cast<double>(uploaded.count()) / 1e9 << std::endl;
+    return true;
+}
+
+void LiveRebuild::update(Planet& planet) {
+    auto* cubes = dynamic_cast<MarchingCubes*>(&planet);
+    if (cubes == nullptr) {
+        planet.update();
+        return;
+    }
+    // a slider being dragged (or typed into) is the active item
+    requestIfEdited(*cubes, ImGui::IsAnyItemActive());
+    showFinished(*cubes);
+    drawProgress();
+}
+
+void LiveRebuild::drawProgress() const {
+    // appended to the generator's panel as its last line, present in every
+    // frame so the panel's first-use height already makes room for it
+    ImGui::Begin("Marching Cubes Controls");
+    ImGui::AlignTextToFramePadding();
+    if (builder.busy() && builder.runningSeconds() >= progressAfterSeconds) {
+        const std::string label = (builder.runningKind() == BuildKind::Preview ? "Preview at Mesh Detail "
+                                                                               : "Building Mesh Detail ") +
+                                  std::to_string(builder.runningGridDetail());
+        ImGui::ProgressBar(builder.progress(), ImVec2(-1.0f, 0.0f), label.c_str());
+    } else if (shownRequest == 0) {
+        ImGui::TextUnformatted("Building the first planet...");
+    } else {
+        ImGui::Text("Shown: Mesh Detail %d, built in %.3f s", shownGridDetail, shownSeconds);
+    }
+    ImGui::End();
+}

@@ -1,0 +1,55 @@
+// How the window keeps the marching-cubes planet current without waiting for
+// a build: an edit becomes a request to the background builder; the newest
+// finished mesh is moved into the planet and uploaded in the frame, and a
+// full-detail one then prints "Vertex Count: " and "Time Taken: " as a
+// synchronous rebuild does. While a slider is held and a full build would
+// take longer than a frame, coarse previews (a lower Mesh Detail, the same
+// parameters, printing nothing) follow the slider, and full detail is built
+// once it is released.
+//
+// The preview grid is chosen from what the last build cost per sample, taken
+// to grow with the cube of the grid side, and re-chosen after every build.
+#pragma once
+
+#include <cstdint>
+
+#include "app/PlanetBuilder.h"
+
+class Planet;
+class MarchingCubes;
+
+class LiveRebuild {
+public:
+    static constexpr double frameSeconds = 1.0 / 60.0;   // what one frame may spend waiting for a build
+    static constexpr double progressAfterSeconds = 0.2;  // a build running longer shows its progress
+    static constexpr int32_t firstPreviewDetail = 50;    // preview grid before any build was timed
+    static constexpr int32_t smallestPreviewDetail = 16; // coarser than this shows too little
+
+    PlanetBuilder builder;
+    uint64_t shownRequest = 0;     // request whose mesh the planet holds (0: none yet)
+    int32_t shownGridDetail = 0;   // grid of the mesh shown (lower than the planet's for a preview)
+    double shownSeconds = 0.0;     // its build time on the worker
+    bool fullDetailOwed = false;   // previews were requested; full detail follows the release
+    double secondsPerSample = 0.0; // last build's time over its (gridDetail+1)^3 samples; 0: unknown
+
+    // Once per frame, after the panels: an edit (the planet's regenerate
+    // flag, which this clears) becomes a build request; a preview when the
+    // slider is still held and a full build would not fit in a frame. A
+    // release after previews requests full detail.
+    void requestIfEdited(MarchingCubes& planet, bool sliderHeld);
+    // Moves the newest finished build into the planet and uploads it (GL
+    // calls only with a current context). True when the planet changed.
+    bool showFinished(MarchingCubes& planet);
+    // Estimated seconds of a full build at this grid; +infinity before any build was timed.
+    double estimatedSeconds(int32_t gridDetail) const;
+    // Grid of the next preview for a planet of this Mesh Detail.
+    int32_t previewDetailFor(int32_t gridDetail) const;
+
+    // The frame's part, inside the GUI frame after the panels: for a
+    // MarchingCubes the steps above plus the progress bar in its panel; any
+    // other generator still updates in the frame.
+    void update(Planet& planet);
+
+private:
+    void drawProgress() const;
+};

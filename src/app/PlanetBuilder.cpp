@@ -1,0 +1,149 @@
+// The background builder: one worker thread that waits for a request, applies
+// the snapshot to its own generator and builds, with a cancel flag the build
+// reads at every slab. Requests and results pass through one mutex; the build
+// itself runs outside it.
+#include "app/PlanetBuilder.h"
+
+#include <cassert>
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    return static_cast<double>(elapsed.count()) / 1e9;
+}
+
+} // namespace
+
+PlanetBuilder::PlanetBuilder()
+    : fullGenerator(std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred)),
+      previewGenerator(std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred)),
+      worker([this] { workerLoop(); }) {}
+
+PlanetBuilder::~PlanetBuilder() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        waiting.reset();
+        cancelFlag.store(true);
+    }
+    wake.notify_all();
+    worker.join();
+}
+
+uint64_t PlanetBuilder::requestBuild(const PlanetSettings& settings, BuildKind kind) {
+    assert(settings.generator == GeneratorKind::MarchingCubes && "the builder builds marching-cubes planets");
+    uint64_t request;
+    {
+        std::lock_guard lock(mutex);
+        request = ++lastRequest;
+        waiting = Job{settings, kind, request};
+        // a running preview finishes when another preview follows, so a slider
+        // moved every frame still shows one preview after another
+        if (running && !(kind == BuildKind::Preview && runningKindValue == BuildKind::Preview)) {
+            cancelFlag.store(true);
+        }
+    }
+    wake.notify_one();
+    return request;
+}
+
+void PlanetBuilder::cancel() {
+    std::lock_guard lock(mutex);
+    waiting.reset();
+    if (running) {
+        cancelFlag.store(true);
+    }
+}
+
+std::optional<BuildResult> PlanetBuilder::takeFinished() {
+    std::lock_guard lock(mutex);
+    std::optional<BuildResult> result = std::move(finished);
+    finished.reset();
+    return result;
+}
+
+bool PlanetBuilder::busy() const {
+    std::lock_guard lock(mutex);
+    return running || waiting.has_value();
+}
+
+float PlanetBuilder::progress() const {
+    return progressValue.load(std::memory_order_relaxed);
+}
+
+double PlanetBuilder::runningSeconds() const {
+    std::lock_guard lock(mutex);
+    return running ? secondsSince(runningSince) : 0.0;
+}
+
+BuildKind PlanetBuilder::runningKind() const {
+    std::lock_guard lock(mutex);
+    return runningKindValue;
+}
+
+int32_t PlanetBuilder::runningGridDetail() const {
+    std::lock_guard lock(mutex);
+    return runningGridDetailValue;
+}
+
+void PlanetBuilder::waitUntilIdle() {
+    std::unique_lock lock(mutex);
+    idle.wait(lock, [this] { return !running && !waiting.has_value(); });
+}
+
+void PlanetBuilder::workerLoop() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return stopping || waiting.has_value(); });
+        if (stopping) {
+            break;
+        }
+        Job job = std::move(*waiting);
+        waiting.reset();
+        running = true;
+        runningKindValue = job.kind;
+        runningGridDetailValue = 0;
+        runningSince = std::chrono::steady_clock::now();
+        // cleared under the lock, so a request made from here on stops this build
+        cancelFlag.store(false);
+        progressValue.store(0.0f);
+
+        lock.unlock();
+        BuildResult result = build(job);
+        lock.lock();
+
+        running = false;
+        if (result.status != BuildStatus::Cancelled) {
+            finished = std::move(result);
+        }
+        idle.notify_all();
+    }
+    running = false;
+    idle.notify_all();
+}
+
+BuildResult PlanetBuilder::build(Job& job) {
+    const auto start = std::chrono::steady_clock::now();
+    MarchingCubes& generator = job.kind == BuildKind::Preview ? *previewGenerator : *fullGenerator;
+    applySettings(job.settings, generator);
+    {
+        std::lock_guard lock(mutex);
+        runningGridDetailValue = generator.gridDetail;
+    }
+
+    BuildResult result;
+    result.kind = job.kind;
+    result.request = job.request;
+    result.gridDetail = generator.gridDetail;
+    result.status = generator.buildMeshArrays(BuildControl{&cancelFlag, &progressValue});
+    result.seconds = secondsSince(start);
+    if (result.status == BuildStatus::Built) {
+        result.vertices = std::move(generator.vertices);
+        result.indices = std::move(generator.indices);
+        generator.vertices.clear();
+        generator.indices.clear();
+    }
+    return result;
+}

@@ -1,0 +1,99 @@
+// Marching-cubes builds on a background thread, so the frame loop never waits
+// for one. The caller hands in a parameter snapshot; the worker builds the
+// mesh arrays in a generator of its own and hands them back whole. A newer
+// request stops the running build (at its next per-slab check) and runs
+// next; only a preview that is already running is let finish, so that a
+// slider dragged every frame still shows previews.
+//
+// No GL and no GUI: the frame loop uploads what takePending returns. Both
+// worker generators are constructed here, on the constructing thread, so no
+// Planet constructor runs while a build reads the process-wide noise settings.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "planet/MarchingCubes.h"
+#include "planet/PlanetParameters.h"
+
+// Full detail, or a coarse preview while a slider is held (it prints nothing).
+enum class BuildKind { Full, Preview };
+
+// One build's outcome: Built (with the arrays) or OutOfMemory. Cancelled
+// builds are never handed out.
+struct BuildResult {
+    BuildStatus status = BuildStatus::Built;
+    BuildKind kind = BuildKind::Full;
+    uint64_t request = 0;          // number of the request it answers (they count up from 1)
+    int32_t gridDetail = 0;        // cubes per axis it was built at
+    double seconds = 0.0;          // time the build took on the worker
+    std::vector<Vertex> vertices;  // the mesh, normals included
+    std::vector<uint32_t> indices; // three per triangle
+};
+
+class PlanetBuilder {
+public:
+    PlanetBuilder();
+    PlanetBuilder(const PlanetBuilder&) = delete;
+    PlanetBuilder& operator=(const PlanetBuilder&) = delete;
+    // Stops the running build and joins the worker; returns within one slab of work.
+    ~PlanetBuilder();
+
+    // Queues a build of these marching-cubes settings, replacing any request
+    // still waiting, and stops the running build unless both are previews.
+    // Returns the request's number.
+    uint64_t requestBuild(const PlanetSettings& settings, BuildKind kind);
+    // Drops the waiting request and stops the running build.
+    void cancel();
+    // The newest build finished since the last call, if any.
+    std::optional<BuildResult> takeFinished();
+
+    // A request is waiting or a build is running.
+    bool busy() const;
+    // Progress of the running build, 0..1, and how long it has run (0 when idle).
+    float progress() const;
+    double runningSeconds() const;
+    // Kind and grid of the running build (meaningful while busy).
+    BuildKind runningKind() const;
+    int32_t runningGridDetail() const;
+    // Blocks until nothing is waiting or running.
+    void waitUntilIdle();
+
+private:
+    struct Job {
+        PlanetSettings settings;
+        BuildKind kind = BuildKind::Full;
+        uint64_t request = 0;
+    };
+
+    void workerLoop();
+    BuildResult build(Job& job);
+
+    // Built on the constructing thread; used only by the worker afterwards.
+    std::unique_ptr<MarchingCubes> fullGenerator;
+    std::unique_ptr<MarchingCubes> previewGenerator;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake; // a request arrived, or stop
+    std::condition_variable idle; // a build ended
+    std::optional<Job> waiting;
+    std::optional<BuildResult> finished;
+    uint64_t lastRequest = 0;
+    bool running = false;
+    BuildKind runningKindValue = BuildKind::Full;
+    int32_t runningGridDetailValue = 0;
+    std::chrono::steady_clock::time_point runningSince;
+    bool stopping = false;
+
+    std::atomic<bool> cancelFlag{false}; // read by the build at every slab
+    std::atomic<float> progressValue{0.0f};
+
+    std::thread worker; // last: started once everything above exists
+};

@@ -53,7 +53,7 @@ void LiveRebuild::requestIfEdited(MarchingCubes& planet, bool sliderHeld) {
             builder.requestBuild(settings, BuildKind::Preview);
             fullDetailOwed = true;
         } else {
-            builder.requestBuild(settings, BuildKind::Full);
+            builder.requestBuild(settings, BuildKind::Full, sliderHeld);
             fullDetailOwed = false;
         }
         return;

@@ -32,16 +32,18 @@ PlanetBuilder::~PlanetBuilder() {
     worker.join();
 }
 
-uint64_t PlanetBuilder::requestBuild(const PlanetSettings& settings, BuildKind kind) {
+uint64_t PlanetBuilder::requestBuild(const PlanetSettings& settings, BuildKind kind, bool followsSlider) {
     assert(settings.generator == GeneratorKind::MarchingCubes && "the builder builds marching-cubes planets");
     uint64_t request;
     {
         std::lock_guard lock(mutex);
         request = ++lastRequest;
-        waiting = Job{settings, kind, request};
-        // a running preview finishes when another preview follows, so a slider
-        // moved every frame still shows one preview after another
-        if (running && !(kind == BuildKind::Preview && runningKindValue == BuildKind::Preview)) {
+        followsSlider = followsSlider || kind == BuildKind::Preview;
+        waiting = Job{settings, kind, request, followsSlider};
+        // a build for a dragged slider finishes when the drag goes on, so a
+        // slider moved every frame (frames may be shorter than any build)
+        // still shows one mesh after another
+        if (running && !(followsSlider && runningFollowsSlider)) {
             cancelFlag.store(true);
         }
     }
@@ -104,6 +106,7 @@ void PlanetBuilder::workerLoop() {
         waiting.reset();
         running = true;
         runningKindValue = job.kind;
+        runningFollowsSlider = job.followsSlider;
         runningGridDetailValue = 0;
         runningSince = std::chrono::steady_clock::now();
         // cleared under the lock, so a request made from here on stops this build

@@ -2,8 +2,9 @@
 // for one. The caller hands in a parameter snapshot; the worker builds the
 // mesh arrays in a generator of its own and hands them back whole. A newer
 // request stops the running build (at its next per-slab check) and runs
-// next; only a preview that is already running is let finish, so that a
-// slider dragged every frame still shows previews.
+// next; only while a slider is dragged is a build started by that drag let
+// finish, so that a slider moved every frame still shows one mesh after
+// another instead of none.
 //
 // No GL and no GUI: the frame loop uploads what takePending returns. Both
 // worker generators are constructed here, on the constructing thread, so no
@@ -47,9 +48,9 @@ public:
     ~PlanetBuilder();
 
     // Queues a build of these marching-cubes settings, replacing any request
-    // still waiting, and stops the running build unless both are previews.
-    // Returns the request's number.
-    uint64_t requestBuild(const PlanetSettings& settings, BuildKind kind);
+    // still waiting, and stops the running build unless both follow a held
+    // slider (previews always do). Returns the request's number.
+    uint64_t requestBuild(const PlanetSettings& settings, BuildKind kind, bool followsSlider = false);
     // Drops the waiting request and stops the running build.
     void cancel();
     // The newest build finished since the last call, if any.
@@ -71,6 +72,7 @@ private:
         PlanetSettings settings;
         BuildKind kind = BuildKind::Full;
         uint64_t request = 0;
+        bool followsSlider = false; // made while a slider is held
     };
 
     void workerLoop();
@@ -88,6 +90,7 @@ private:
     uint64_t lastRequest = 0;
     bool running = false;
     BuildKind runningKindValue = BuildKind::Full;
+    bool runningFollowsSlider = false;
     int32_t runningGridDetailValue = 0;
     std::chrono::steady_clock::time_point runningSince;
     bool stopping = false;

@@ -134,6 +134,10 @@ void drawPlanet(const Shader& planetShader, Planet& planet, const Material& mate
     planet.updateModelMatrix();
     planetShader.setMat4("modelMatrix", planet.modelMatrix);
 
+    // note: until the first build is uploaded there is no vertex array to draw from
+    if (planet.vao == 0) {
+        return;
+    }
     planetShader.use();
     glBindVertexArray(planet.vao);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(planet.indexCount), GL_UNSIGNED_INT, nullptr);

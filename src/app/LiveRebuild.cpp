@@ -105,14 +105,14 @@ bool LiveRebuild::showFinished(MarchingCubes& planet) {
 }
 
 void LiveRebuild::update(Planet& planet) {
-    auto* cubes = dynamic_cast<MarchingCubes*>(&planet);
-    if (cubes == nullptr) {
+    if (planet.kind() != GeneratorKind::MarchingCubes) {
         planet.update();
         return;
     }
+    auto& cubes = static_cast<MarchingCubes&>(planet);
     // a slider being dragged (or typed into) is the active item
-    requestIfEdited(*cubes, ImGui::IsAnyItemActive());
-    showFinished(*cubes);
+    requestIfEdited(cubes, ImGui::IsAnyItemActive());
+    showFinished(cubes);
     drawProgress();
 }
 

@@ -20,6 +20,7 @@
 
 #include "noise/NoiseGenerator.h"
 #include "planet/DensityConstants.h"
+#include "planet/FiniteDensity.h"
 #include "planet/MarchingCubes.h"
 
 using namespace density;
@@ -108,7 +109,7 @@ float MarchingCubes::density(const glm::vec3& p) {
                                         (z + caveNoiseShift) * caveMultiplier);
         }
     }
-    return d;
+    return makeDensityFinite(d, nonFiniteCount);
 }
 
 void MarchingCubes::fillDensityPlane(int32_t i, const float* positions) {
@@ -123,6 +124,7 @@ void MarchingCubes::fillDensityPlane(int32_t i, const float* positions) {
 }
 
 void MarchingCubes::fillDensityGrid() {
+    nonFiniteCount = 0;
     const int32_t side = densityGrid.side;
     assert(side == gridDetail + 1 && "densityGrid must be resized for the current gridDetail first");
     // One coordinate table serves all three axes: the position depends only on the index.
@@ -156,4 +158,5 @@ void MarchingCubes::fillDensityGrid() {
     for (std::thread& helper : helpers) {
         helper.join();
     }
+    nonFiniteSamples = nonFiniteCount.load();
 }

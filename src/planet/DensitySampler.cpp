@@ -34,6 +34,7 @@
 
 #include "noise/NoiseBounds.h"
 #include "planet/DensityConstants.h"
+#include "planet/FiniteDensity.h"
 #include "planet/MarchingCubes.h"
 
 using namespace density;
@@ -75,7 +76,7 @@ double DensitySampler::noiseBound(double largestArgument) const {
 }
 
 DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator& noiseSettings)
-    : noise(noiseSettings) {
+    : noise(noiseSettings), nonFiniteCount(&planet.nonFiniteCount) {
     noiseScale = planet.noiseScale;
     basePlanetNoiseFrequency = planet.basePlanetNoiseFrequency;
     mountainRoughness = planet.mountainRoughness;
@@ -303,7 +304,7 @@ float DensitySampler::densityFrom(float terrain, float r, float x, float y, floa
         caveRan = true;
         caveValue(x, y, z, d);
     }
-    return d;
+    return makeDensityFinite(d, *nonFiniteCount);
 }
 
 float DensitySampler::density(float x, float y, float z) const {

@@ -4,6 +4,8 @@
 // MarchingCubes::density's, bit for bit. Method and proof: DensitySampler.cpp.
 #pragma once
 
+#include <atomic>
+
 #include <cmath>
 #include <cstdint>
 
@@ -94,6 +96,7 @@ private:
     bool mountainsAlwaysZero = false; // the masked mountain term is +0 at every sample
     bool maskIsConstant = false;      // the mask does not depend on the point
     float constantMask = 0.0f;
+    std::atomic<uint64_t>* nonFiniteCount; // the planet's count of non-finite densities
     bool ridgeFinite = false;             // the ridge is never +inf, so a zero mask makes the term exactly +0
     double ridgeHigh = 0.0;               // ridge <= this
     double maskHigh = 0.0;                // mask <= this

@@ -90,6 +90,7 @@ void MarchingCubes::update() {
         return;
     }
     std::cout << "Vertex Count: " << vertices.size() << std::endl;
+    reportBuildProblems();
 
     deleteBuffers();
     upload(vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),

@@ -83,6 +83,8 @@ public:
     NoiseGenerator noiseSettings; // the noise settings at construction; buildMeshArrays reads only these
     std::string weldKey;          // reused key buffer of addWeldedVertex, so a lookup allocates nothing
     std::vector<uint32_t> edgeVertexCache; // per grid edge of two x-planes: the vertex it last produced
+    uint64_t nonFiniteSamples = 0;         // density samples of the last build that were NaN or infinite
+    mutable std::atomic<uint64_t> nonFiniteCount{0}; // the same, counted while a build runs
 
     // Whether construction builds the first mesh at once (the application's
     // path) or leaves it to the first update (tests and tools set parameters first).
@@ -119,6 +121,9 @@ public:
     // per axis. Planes are shared out to fillWorkers threads; each sample is
     // computed exactly as a serial fill would, so the grid is the same.
     void fillDensityGrid();
+    // Prints, after polygonising, the count of non-finite samples (if any)
+    // and a line when the mesh came out empty.
+    void reportBuildProblems() const;
     // Fills plane x = i of densityGrid from the per-index sample positions.
     void fillDensityPlane(int32_t i, const float* positions);
     // Appends the triangles of the cube whose corner 0 is grid point (x, y, z).

@@ -134,6 +134,7 @@ std::string MarchingCubes::positionKey(const glm::vec3& point) {
 void MarchingCubes::generate() {
     polygoniseFilledGrid();
     std::cout << "Vertex Count: " << vertices.size() << std::endl;
+    reportBuildProblems();
     // every normal starts at zero: each vertex was just created
     runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
 }

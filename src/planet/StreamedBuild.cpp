@@ -360,6 +360,7 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
     vertices.clear();
     indices.clear();
     vertexLookup.clear();
+    nonFiniteCount = 0;
     if (gridDetail < 1) {
         return BuildStatus::OutOfMemory;
     }
@@ -402,6 +403,7 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
         indices = std::vector<uint32_t>();
         return BuildStatus::OutOfMemory;
     }
+    nonFiniteSamples = nonFiniteCount.load();
     if (control.progress != nullptr) {
         control.progress->store(1.0f);
     }

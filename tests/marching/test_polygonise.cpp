@@ -151,7 +151,9 @@ TEST(Polygonise, uniformGridsEmitNothing) {
     for (float value : {1.0f, -1.0f, 0.0f}) {
         auto generator = generatorWithGrid(4, [=](int32_t, int32_t, int32_t) { return value; });
         const std::string out = captureStdout([&] { generator->generate(); });
-        EXPECT_EQ(out, "Vertex Count: 0\n") << "value " << value;
+        EXPECT_EQ(out,
+                  "Vertex Count: 0\nThe mesh is empty: with these parameters no surface crosses the grid.\n")
+            << "value " << value;
         EXPECT_TRUE(generator->vertices.empty());
         EXPECT_TRUE(generator->indices.empty());
         EXPECT_TRUE(generator->vertexLookup.empty());

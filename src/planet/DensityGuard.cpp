@@ -1,0 +1,18 @@
+// What a marching-cubes build reports besides its vertex count: how many
+// density samples were not finite numbers (see FiniteDensity.h) and whether
+// the surface came out empty.
+#include <iostream>
+
+#include "planet/MarchingCubes.h"
+
+void MarchingCubes::reportBuildProblems() const {
+    if (nonFiniteSamples > 0) {
+        std::cout << "Density: " << nonFiniteSamples
+                  << " samples were not finite numbers (NaN is taken as empty space, an infinity as the "
+                     "largest finite value); the parameters push the terrain past what a float holds."
+                  << std::endl;
+    }
+    if (indices.empty()) {
+        std::cout << "The mesh is empty: with these parameters no surface crosses the grid." << std::endl;
+    }
+}

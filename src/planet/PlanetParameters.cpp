@@ -8,17 +8,26 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <type_traits>
 
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
+#include "planet/PrintableText.h"
 
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr ParameterRange freeRange{-infinity, infinity};
 constexpr ParameterRange colourRange{0.0, 255.0};
+// The noise scales a point by 0.01 and its skew can triple a coordinate, so
+// an offset up to 1e10 keeps every lattice cell inside int32: the noise is
+// evaluated as written, never clamped at the lattice's edge.
+constexpr ParameterRange offsetRange{-1e10, 1e10};
+// A ridge is |1 - |n||^power with the base in [0, 1]; a negative power makes
+// it infinite where the noise is +-1, so both generators admit 0 to 10.
+constexpr ParameterRange powerRange{0.0, 10.0};
 
 constexpr ParameterRange between(double low, double high) {
     return ParameterRange{low, high};
@@ -51,18 +60,18 @@ const std::array<PlanetParameter, 39>& table() {
                between(0.0, 400.0)),
         shared("noiseRoughnessScalar", T::Float, &P::noiseRoughnessScalar, between(1.0, 10.0),
                between(1.0, 10.0)),
-        shared("noiseOffset", T::Vec3, &P::noiseOffset, freeRange, freeRange),
+        shared("noiseOffset", T::Vec3, &P::noiseOffset, offsetRange, offsetRange),
         shared("noisePersistence", T::Float, &P::noisePersistence, between(0.0, 1.0), between(0.0, 1.0)),
-        shared("mountainOffset", T::Vec3, &P::mountainOffset, freeRange, freeRange),
+        shared("mountainOffset", T::Vec3, &P::mountainOffset, offsetRange, offsetRange),
         shared("detailLevel", T::Int, &P::detailLevel, between(1, 10), between(1, 10)),
         shared("detailPersistence", T::Float, &P::detailPersistence, between(0.0, 1.0), between(0.0, 1.0)),
         shared("detailLacunarity", T::Float, &P::detailLacunarity, between(0.0, 5.0), between(0.0, 5.0)),
         shared("mountainFrequency", T::Float, &P::mountainFrequency, between(0.0, 10.0), between(0.0, 10.0)),
         shared("mountainHeight", T::Float, &P::mountainHeight, between(0.0, 50.0), between(0.0, 50.0)),
-        shared("power", T::Float, &P::power, freeRange, between(0.0, 10.0)),
+        shared("power", T::Float, &P::power, powerRange, powerRange),
         shared("gain", T::Float, &P::gain, freeRange, between(0.0, 4.0)),
         shared("baseHeight", T::Float, &P::baseHeight, between(-2.0, 2.0), between(-2.0, 2.0)),
-        shared("maskOffset", T::Vec3, &P::maskOffset, freeRange, freeRange),
+        shared("maskOffset", T::Vec3, &P::maskOffset, offsetRange, offsetRange),
         shared("mountainRoughness", T::Float, &P::mountainRoughness, between(0.0, 4.0), between(0.0, 4.0)),
         shared("showMountainMask", T::Bool, &P::showMountainMask, freeRange, freeRange),
         shared("maxFlatHeight", T::Float, &P::maxFlatHeight, freeRange, freeRange),
@@ -106,13 +115,27 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-bool parseFloat(std::string_view text, float& value) {
+// One decimal number as a float: Fits, or why it is not one (NotFinite also
+// stands for text that is no number at all).
+FloatFit readFloat(std::string_view text, float& value) {
     text = trim(text);
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
     }
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && status == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+    if (text.empty() || end != text.data() + text.size()) {
+        return FloatFit::NotFinite;
+    }
+    if (status == std::errc()) {
+        return std::isfinite(value) ? FloatFit::Fits : FloatFit::NotFinite;
+    }
+    // Out of range for a float: say which way, from the double the text names.
+    const std::string copy(text);
+    const double wide = std::strtod(copy.c_str(), nullptr);
+    if (wide == 0.0 || std::fabs(wide) < 1.0) {
+        return FloatFit::TooSmall;
+    }
+    return FloatFit::TooLarge;
 }
 
 std::string describeValue(const ParameterValue& value) {
@@ -337,7 +360,7 @@ bool checkParameterValue(const PlanetParameter& parameter, GeneratorKind kind, c
 bool parseParameterText(const PlanetParameter& parameter, std::string_view text, ParameterValue& value,
                         std::string& error) {
     std::string quoted(1, '"');
-    quoted.append(text).push_back('"');
+    quoted.append(printableExcerpt(text)).push_back('"');
     const std::string_view trimmed = trim(text);
     switch (parameter.type) {
     case ParameterType::Int: {
@@ -347,6 +370,12 @@ bool parseParameterText(const PlanetParameter& parameter, std::string_view text,
             digits.remove_prefix(1);
         }
         const auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), i);
+        if (!digits.empty() && status == std::errc::result_out_of_range &&
+            end == digits.data() + digits.size()) {
+            error = std::string(parameter.name) + " = " + printableExcerpt(trimmed) +
+                    " does not fit a 32-bit integer (-2147483648 to 2147483647)";
+            return false;
+        }
         if (digits.empty() || status != std::errc() || end != digits.data() + digits.size()) {
             error = std::string(parameter.name) + " expects a whole number, got " + quoted;
             return false;
@@ -356,7 +385,12 @@ bool parseParameterText(const PlanetParameter& parameter, std::string_view text,
     }
     case ParameterType::Float: {
         float f = 0.0f;
-        if (!parseFloat(trimmed, f)) {
+        const FloatFit fit = readFloat(trimmed, f);
+        if (fit == FloatFit::TooLarge || fit == FloatFit::TooSmall) {
+            error = std::string(parameter.name) + " = " + printableExcerpt(trimmed) + describeMisfit(fit);
+            return false;
+        }
+        if (fit != FloatFit::Fits) {
             error = std::string(parameter.name) + " expects a finite number, got " + quoted;
             return false;
         }
@@ -380,8 +414,15 @@ bool parseParameterText(const PlanetParameter& parameter, std::string_view text,
         for (int c = 0; c < 3; ++c) {
             const size_t comma = rest.find(',');
             const bool last = c == 2;
-            if ((comma == std::string_view::npos) != last ||
-                !parseFloat(last ? rest : rest.substr(0, comma), v[c])) {
+            const std::string_view component = last ? rest : rest.substr(0, comma);
+            const FloatFit fit =
+                (comma == std::string_view::npos) != last ? FloatFit::NotFinite : readFloat(component, v[c]);
+            if (fit == FloatFit::TooLarge || fit == FloatFit::TooSmall) {
+                error = std::string(parameter.name) + " component " + printableExcerpt(trim(component)) +
+                        describeMisfit(fit);
+                return false;
+            }
+            if (fit != FloatFit::Fits) {
                 error = std::string(parameter.name) + " expects three finite numbers X,Y,Z, got " + quoted;
                 return false;
             }
@@ -397,13 +438,13 @@ bool parseParameterText(const PlanetParameter& parameter, std::string_view text,
 bool applyAssignment(std::string_view assignment, PlanetSettings& settings, std::string& error) {
     const size_t equals = assignment.find('=');
     if (equals == std::string_view::npos || equals == 0) {
-        error = "expected NAME=VALUE, got \"" + std::string(assignment) + "\"";
+        error = "expected NAME=VALUE, got \"" + printableExcerpt(assignment) + "\"";
         return false;
     }
     const std::string_view name = assignment.substr(0, equals);
     const PlanetParameter* parameter = findPlanetParameter(name);
     if (parameter == nullptr) {
-        error = "unknown parameter \"" + std::string(name) + "\"";
+        error = "unknown parameter \"" + printableExcerpt(name) + "\"";
         return false;
     }
     if (!appliesTo(*parameter, settings.generator)) {
@@ -418,6 +459,38 @@ bool applyAssignment(std::string_view assignment, PlanetSettings& settings, std:
     }
     settings.valueOf(*parameter) = value;
     return true;
+}
+
+FloatFit fitFloat(double value, float& result) {
+    // Below the midpoint between the largest float and 2^128 a double rounds
+    // to a finite float (the shortest text of the largest float lies above it).
+    constexpr double firstOverflow = 0x1.ffffffp127;
+    if (!std::isfinite(value)) {
+        return FloatFit::NotFinite;
+    }
+    if (std::fabs(value) >= firstOverflow) {
+        return FloatFit::TooLarge;
+    }
+    const float narrowed = static_cast<float>(value);
+    if (value != 0.0 && narrowed == 0.0f) {
+        return FloatFit::TooSmall;
+    }
+    result = narrowed;
+    return FloatFit::Fits;
+}
+
+std::string describeMisfit(FloatFit fit) {
+    switch (fit) {
+    case FloatFit::TooLarge:
+        return " does not fit a 32-bit float (whose largest size is 3.4028235e38)";
+    case FloatFit::TooSmall:
+        return " is too small for a 32-bit float (it would read as 0)";
+    case FloatFit::NotFinite:
+        return " is not a finite number";
+    case FloatFit::Fits:
+        break;
+    }
+    return "";
 }
 
 std::string describeRange(const ParameterRange& range, ParameterType type) {

@@ -101,6 +101,17 @@ bool parseParameterText(const PlanetParameter& parameter, std::string_view text,
 // the range. The settings are unchanged when it returns false.
 bool applyAssignment(std::string_view assignment, PlanetSettings& settings, std::string& error);
 
+// How a number read in double precision fits a 32-bit float parameter.
+enum class FloatFit {
+    Fits,      // result holds the nearest float
+    NotFinite, // NaN or infinite
+    TooLarge,  // beyond the largest float
+    TooSmall,  // not 0, but nearer to 0 than to the smallest float
+};
+FloatFit fitFloat(double value, float& result);
+// The end of a message for a number that does not fit, after "name = text".
+std::string describeMisfit(FloatFit fit);
+
 // "50 to 600", "at most 20", "any finite value".
 std::string describeRange(const ParameterRange& range, ParameterType type);
 // Shortest text that reads back as the same float, e.g. "0.07".

@@ -3,10 +3,13 @@
 #   make test   install what is needed, build, run every test
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 300
+SOAK_SECONDS ?= 1800
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test test-sanitize bench format clean
+.PHONY: deps build run test test-sanitize fuzz soak bench format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,6 +38,22 @@ test-sanitize: deps
 	bash scripts/test-setup.sh
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
 
+# libFuzzer (clang, AddressSanitizer + UndefinedBehaviorSanitizer): each target
+# runs FUZZ_SECONDS seconds (default 300; CI runs 60).
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DVELTRANE_FUZZ=ON -DVELTRANE_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_preset fuzz_assignment fuzz_roundtrip
+	bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The real window under Xvfb, driven by random edits, preset loads, resizes
+# and keys for SOAK_SECONDS seconds (default 1800; CI runs 90), built with the
+# sanitizers.
+soak: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCHMARKS=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target veltrane
+	python3 tools/soak/soak.py --app $(SANITIZE_DIR)/veltrane --source . --seconds $(SOAK_SECONDS)
+
 bench: build
 	for b in $(BUILD_DIR)/bench_*; do $$b; done
 
@@ -42,4 +61,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -10,7 +10,7 @@
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
-#include "planet/PlanetPreset.h"
+#include "exchange/PlanetPreset.h"
 
 namespace fuzzsupport {
 

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libmeshoptimizer-dev zlib1g-dev libtbb-dev
   xvfb xauth xdotool imagemagick x11-utils mesa-utils python3
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -110,6 +110,9 @@ bool FileWindow::loadPreset(Planet& planet, const std::string& file) {
 
 bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
     MeshFormat format;
+    if (file.empty()) {
+        return report(false, "Export mesh failed: no file name given (the path is empty)");
+    }
     if (!meshFormatFromPath(file, format)) {
         return report(false, "Export mesh failed: " + file + " must end in .glb, .obj or .ply");
     }
@@ -141,6 +144,9 @@ bool FileWindow::exportHeightmap(const Planet& planet, const std::string& file) 
 }
 
 bool FileWindow::requestScreenshot(const std::string& file) {
+    if (file.empty()) {
+        return report(false, "Screenshot failed: no file name given (the path is empty)");
+    }
     if (!endsWithPng(file)) {
         return report(false, "Screenshot failed: " + file + " must end in .png");
     }

@@ -25,10 +25,22 @@ struct Preset {
 };
 
 // Parses preset text. False with a message on text that is not JSON (with
-// the line and column), on a missing or unsupported "version", an unknown
-// generator or key, or a value of the wrong type.
+// the line and column), nested deeper than a preset can be, with a key given
+// twice, a missing or unsupported "version", an unknown generator or key, or
+// a value of the wrong type or one that does not fit its type. Whatever the
+// message quotes from the text is escaped and cut (printableExcerpt).
 bool parsePreset(std::string_view text, Preset& preset, std::string& error);
-// Reads and parses a file; the message starts with the path.
+
+enum class PresetFileStatus {
+    Loaded,     // read and parsed
+    Unreadable, // cannot be opened or read, or is not a regular file: a failure of the world
+    Invalid,    // read, but too large or not a valid preset: bad input
+};
+// Reads a regular file of at most 1 MiB (opened without blocking, so a FIFO
+// is refused at once, as are devices and directories) and parses it. The
+// message starts with the path.
+PresetFileStatus loadPresetFile(const std::string& path, Preset& preset, std::string& error);
+// loadPresetFile, true when Loaded.
 bool readPresetFile(const std::string& path, Preset& preset, std::string& error);
 
 // Checks every entry against the settings' generator (it must be the
@@ -40,5 +52,7 @@ bool applyPreset(const Preset& preset, PlanetSettings& settings, std::string& er
 // The settings as preset text: version, generator, then every parameter of
 // that generator in table order, each float written in its shortest exact form.
 std::string presetText(const PlanetSettings& settings);
-// Writes presetText to a temporary file beside path, then renames it over path.
+// Writes presetText through an AtomicFile. Refuses, writing nothing, when a
+// value is not finite or outside its range: such a preset could never be
+// loaded again.
 bool writePresetFile(const std::string& path, const PlanetSettings& settings, std::string& error);

@@ -104,7 +104,9 @@ void MarchingCubes::update() {
 }
 
 bool MarchingCubes::buildMesh() {
-    return buildMeshArrays() == BuildStatus::Built;
+    // the mesh's memory is asked for first, so a size that cannot be had
+    // fails before any sample is computed
+    return reserveMeshMemory() && buildMeshArrays() == BuildStatus::Built;
 }
 
 BuildStatus MarchingCubes::buildReferenceMeshArrays() {

@@ -121,6 +121,12 @@ public:
     // per axis. Planes are shared out to fillWorkers threads; each sample is
     // computed exactly as a serial fill would, so the grid is the same.
     void fillDensityGrid();
+    // Reserves the mesh arrays a smooth planet of this gridDetail needs and
+    // checks that its welding map would fit; false when the memory cannot be
+    // had. Builds call it before any sample is computed.
+    bool reserveMeshMemory();
+    // The bytes reserveMeshMemory asks for at a grid size.
+    static size_t expectedMeshBytes(int32_t gridDetail);
     // Prints, after polygonising, the count of non-finite samples (if any)
     // and a line when the mesh came out empty.
     void reportBuildProblems() const;

@@ -1,5 +1,10 @@
 // The File window's actions without a window: they report in the window and
 // on standard output, and a bad preset leaves the planet as it was.
+#include <cmath>
+#include <limits>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/FileWindow.h"
@@ -39,15 +44,34 @@ TEST(FileWindowActions, BadPresetsLeaveThePlanetAsItWas) {
         {R"({"version": 1, "generator": "sphere", "meshDetail": 20})",
          "the preset is for the sphere generator"},
         {R"({"version": 1, "gridDetail": 80, )", "not valid JSON"},
+        {std::string(100000, '[') + std::string(100000, ']'), "must be a JSON object"},
+        {R"({"version": 1, "a": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "nested deeper than"},
+        {R"({"version": 1, ")" + std::string(20000, 'k') + R"(": 1})", "... (20000 bytes)"},
+        {R"({"version": 1, "gridDetail": 80, "gridDetail": 600})", "duplicate key \"gridDetail\""},
+        {"PATH:fifo", "a FIFO, not a regular file"},
+        {"PATH:folder", "a directory, not a regular file"},
+        {"PATH:/dev/zero", "a character device, not a regular file"},
+        {"PATH:", "cannot open the preset file"},
     };
+    ASSERT_EQ(::mkfifo((scratch / "fifo").c_str(), 0600), 0);
+    fs::create_directory(scratch / "folder");
     for (const auto& [text, message] : presets) {
-        writeText(scratch / "bad.json", text);
+        // "PATH:name" loads that path (in the scratch folder unless absolute) instead of a file's text.
+        std::string path = (scratch / "bad.json").string();
+        if (text.rfind("PATH:", 0) == 0) {
+            const std::string name = text.substr(5);
+            path = name.empty() || name.front() == '/' ? name : (scratch / name).string();
+        } else {
+            writeText(scratch / "bad.json", text);
+        }
         FileWindow window;
         MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
         planet.regenerate = false;
         const std::string before = presetText(captureSettings(planet));
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(window.loadPreset(planet, (scratch / "bad.json").string()));
+        EXPECT_FALSE(window.loadPreset(planet, path));
+        EXPECT_LT(window.message.size(), 400u) << "one line of the window holds the message";
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(window.messageIsError);
         EXPECT_NE(window.message.find(message), std::string::npos) << window.message;
@@ -55,6 +79,27 @@ TEST(FileWindowActions, BadPresetsLeaveThePlanetAsItWas) {
         EXPECT_FALSE(planet.regenerate);
         EXPECT_EQ(presetText(captureSettings(planet)), before);
     }
+}
+
+// A value the window holds but no preset may (JSON has no infinity) is
+// refused on save with a message, and nothing is written.
+TEST(FileWindowActions, SaveRefusesValuesThatCouldNotBeLoadedAgain) {
+    ScratchFolder scratch;
+    FileWindow window;
+    MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
+    planet.noiseOffset.x = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(window.savePreset(planet, (scratch / "p.json").string()));
+    EXPECT_TRUE(window.messageIsError);
+    EXPECT_NE(window.message.find("noiseOffset must be finite"), std::string::npos) << window.message;
+    planet.noiseOffset.x = 0.0f;
+    planet.power = -20.0f;
+    EXPECT_FALSE(window.savePreset(planet, (scratch / "p.json").string()));
+    EXPECT_NE(window.message.find("power = -20 is outside"), std::string::npos) << window.message;
+    EXPECT_TRUE(scratch.entries().empty());
+
+    EXPECT_FALSE(window.savePreset(planet, ""));
+    EXPECT_FALSE(window.exportMesh(planet, ""));
+    EXPECT_NE(window.message.find("empty"), std::string::npos) << window.message;
 }
 
 TEST(FileWindowActions, ExportAndScreenshotCheckTheExtension) {

@@ -3,6 +3,8 @@
 // cannot be written) end with exit code 1 and leave no file behind.
 #include "BakeTestSupport.h"
 
+#include <sys/stat.h>
+
 using namespace baketest;
 
 namespace {
@@ -46,7 +48,6 @@ const std::vector<BadCase> badInput = {
     {"picture without .png", {"--png", "OUT/planet.jpg"}, "", "must end in .png"},
     {"malformed size", {"--png", "OUT/planet.png", "--size", "100by20"}, "", "--size expects WIDTHxHEIGHT"},
     {"stray argument", {"planet.glb"}, "", "planet.glb"},
-    {"missing preset", {"--preset", "OUT/none.json"}, "", "cannot open the preset file"},
     {"truncated preset", {"--preset", "PRESET"}, "{\"version\": 1, \"gridDetail\": 5", "not valid JSON"},
     {"not JSON", {"--preset", "PRESET"}, "gridDetail = 50\n", "not valid JSON"},
     {"empty file", {"--preset", "PRESET"}, "", "not valid JSON"},
@@ -85,6 +86,45 @@ const std::vector<BadCase> badInput = {
      {"--generator", "marching-cubes", "--preset", "PRESET"},
      "{\"version\": 1, \"generator\": \"sphere\"}",
      "the preset is for the sphere generator"},
+    {"numbers that do not fit",
+     {"--set", "gridDetail=99999999999"},
+     "",
+     "gridDetail = 99999999999 does not fit a 32-bit integer"},
+    {"float too small",
+     {"--set", "noiseScale=1e-50"},
+     "",
+     "noiseScale = 1e-50 is too small for a 32-bit float"},
+    {"ridge power that would be infinite",
+     {"--set", smallGrid, "--set", "mountainHeight=1", "--set", "power=-20"},
+     "",
+     "power = -20 is outside its allowed range 0 to 10"},
+    {"offset beyond the noise lattice", {"--set", "noiseOffset=1e39,0,0"}, "", "does not fit a 32-bit float"},
+    {"empty output path", {"-o", ""}, "", "--output needs a file name; the path given is empty"},
+    {"empty preset path", {"--save-preset", ""}, "", "--save-preset needs a file name"},
+    {"empty picture path", {"--png", ""}, "", "--png needs a file name"},
+    {"empty preset to read", {"--preset", ""}, "", "--preset needs a file name"},
+    {"escape sequences in an unknown name", {"--set", "\x1b[2J=1"}, "", "unknown parameter \"\\x1b[2J\""},
+    {"deep nesting",
+     {"--preset", "PRESET"},
+     std::string(100000, '[') + std::string(100000, ']'),
+     "must be a JSON object, got an array"},
+    {"deep nesting in a value",
+     {"--preset", "PRESET"},
+     "{\"version\": 1, \"noiseOffset\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+     "nested deeper than 16 levels"},
+    {"huge key",
+     {"--preset", "PRESET"},
+     "{\"version\": 1, \"" + std::string(900000, 'k') + "\": 1}",
+     "... (900000 bytes)"},
+    {"escape sequences in a key",
+     {"--preset", "PRESET"},
+     "{\"version\": 1, \"\\u001b]0;x\\u0007\": 1}",
+     "\\x1b]0;x\\x07"},
+    {"duplicate keys",
+     {"--preset", "PRESET"},
+     "{\"version\": 1, \"gridDetail\": 50, \"gridDetail\": 600}",
+     "duplicate key \"gridDetail\""},
+    {"too large for a preset", {"--preset", "PRESET"}, std::string(1100000, ' '), "too large for a preset"},
     {"sphere preset with a marching-cubes key",
      {"--preset", "PRESET"},
      "{\"version\": 1, \"generator\": \"sphere\", \"caveMaskCount\": 3}",
@@ -121,10 +161,16 @@ TEST(BakeErrors, BadInputExitsTwoNamesTheProblemAndWritesNothing) {
         if (std::find(args.begin(), args.end(), "-o") == args.end()) {
             args.insert(args.end(), {"-o", (out / "mesh.glb").string()});
         }
-        args.insert(args.end(), {"--save-preset", (out / "saved.json").string()});
+        if (std::find(args.begin(), args.end(), "--save-preset") == args.end()) {
+            args.insert(args.end(), {"--save-preset", (out / "saved.json").string()});
+        }
         const RunResult run = bake(args, scratch);
         EXPECT_EQ(run.exitCode, 2) << run.err;
-        EXPECT_NE(run.err.find(bad.message), std::string::npos) << "stderr: " << run.err;
+        EXPECT_NE(run.err.find(bad.message), std::string::npos) << "stderr: " << run.err.substr(0, 600);
+        EXPECT_LT(run.err.size(), 1000u) << "a message quotes at most a short excerpt";
+        EXPECT_TRUE(std::all_of(run.err.begin(), run.err.end(),
+                                [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7f); }))
+            << "raw bytes reach the terminal: " << run.err.substr(0, 600);
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_TRUE(scratch.entries() == (std::vector<std::string>{"out", "preset.json"}));
         EXPECT_TRUE(fs::is_empty(out)) << "something was written";
@@ -134,8 +180,7 @@ TEST(BakeErrors, BadInputExitsTwoNamesTheProblemAndWritesNothing) {
 TEST(BakeErrors, ValuesThePanelsDoNotClampAreAcceptedWhenFinite) {
     ScratchFolder scratch;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--set", smallGrid, "--set", "power=1000", "--set", "steepBlend=-3", "--set",
-              "meshDetail=5000"},
+             {"--set", smallGrid, "--set", "gain=1000", "--set", "steepBlend=-3", "--set", "meshDetail=5000"},
              {"--set", smallGrid, "--set", "capDepth=0", "--set", "caveMaskBaseMultiplier=4", "--set",
               "maskOffset=-20000,0,1e6", "--set", "caveMaskMultiplier=-50"},
              {"--generator", "sphere", "--set", smallSphere, "--set", "shoreHeight=7", "--set",
@@ -146,25 +191,65 @@ TEST(BakeErrors, ValuesThePanelsDoNotClampAreAcceptedWhenFinite) {
     }
 }
 
-TEST(BakeErrors, UnwritableOutputExitsOneAndLeavesNoFile) {
+// Failures of the world: files that cannot be read or written. Each is found
+// before any generation starts (the grid of gridDetail 600 would not even fit
+// in the address space these runs get), exits 1 and leaves every file as it was.
+TEST(BakeErrors, UnreadableInputAndUnwritableOutputExitOneBeforeAnyWork) {
     ScratchFolder scratch;
     fs::create_directory(scratch / "taken.glb");
-    fs::create_directory(scratch / "taken.glb" / "inside"); // a directory that rename cannot replace
+    fs::create_directory(scratch / "taken.glb" / "inside");
+    fs::create_directory(scratch / "folder.json");
+    ASSERT_EQ(::mkfifo((scratch / "fifo.json").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((scratch / "fifo.obj").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", scratch / "null.json");
+    fs::create_symlink("loop.json", scratch / "loop.json");
+    const std::string s = scratch.path.string() + "/";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{"-o", (scratch / "missing" / "planet.glb").string()}, "cannot create a file in"},
-        {{"-o", (scratch / "taken.glb").string()}, "cannot write"},
-        {{"--save-preset", (scratch / "missing" / "p.json").string()}, "cannot create a file in"},
+        {{"-o", s + "missing/planet.glb"}, "cannot create a file in"},
+        {{"-o", s + "taken.glb"}, "taken.glb is a directory, not a regular file"},
+        {{"-o", s + "fifo.obj"}, "fifo.obj is a FIFO, not a regular file"},
+        {{"--save-preset", s + "missing/p.json"}, "cannot create a file in"},
+        {{"--save-preset", s + "null.json"}, "(which leads to /dev/null) is a character device"},
+        {{"--save-preset", s + "loop.json"}, "Too many levels of symbolic links"},
+        {{"--preset", s + "none.json"}, "cannot open the preset file: No such file or directory"},
+        {{"--preset", s + "fifo.json"}, "fifo.json: a FIFO, not a regular file"},
+        {{"--preset", s + "folder.json"}, "folder.json: a directory, not a regular file"},
+        {{"--preset", "/dev/zero"}, "/dev/zero: a character device, not a regular file"},
+        {{"--preset", s + "loop.json"}, "Too many levels of symbolic links"},
+        {{"--preset", "/proc/self/mem"}, "cannot read the preset file: Input/output error"},
     };
+    const std::vector<std::string> before = scratch.entries();
     for (const auto& [args, message] : cases) {
-        std::vector<std::string> all = {"--set", smallGrid};
+        std::vector<std::string> all = {"--as=400000000", "--",    VELTRANE_BAKE_PATH,
+                                        "--quiet",        "--set", "gridDetail=600"};
         all.insert(all.end(), args.begin(), args.end());
-        const RunResult run = bake(all, scratch);
+        const RunResult run = runProgram("/usr/bin/prlimit", all, scratch);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
-        EXPECT_TRUE(scratch.entries() == std::vector<std::string>{"taken.glb"})
-            << "a temporary file was left";
-        EXPECT_TRUE(fs::is_directory(scratch / "taken.glb" / "inside"));
+        EXPECT_TRUE(scratch.entries() == before) << "a file was left or replaced";
     }
+    EXPECT_TRUE(fs::is_directory(scratch / "taken.glb" / "inside"));
+    EXPECT_TRUE(fs::is_symlink(scratch / "null.json"));
+}
+
+// Parameters inside every range can still leave no ground crossing the grid
+// (here the base shape sinks the whole planet): the tool says so and writes nothing.
+TEST(BakeErrors, AnEmptyMeshExitsThreeAndWritesNothing) {
+    ScratchFolder scratch;
+    const RunResult run =
+        bake({"--set", smallGrid, "--set", "noiseRoughnessBase=0", "--set", "noiseLayers=10", "--set",
+              "noisePersistence=1", "--set", "noiseScale=0.2", "--set", "capDepth=0", "--set",
+              "noiseOffset=60,0,0", "-o", (scratch / "planet.obj").string(), "--save-preset",
+              (scratch / "p.json").string()},
+             scratch);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_NE(run.err.find("The mesh is empty"), std::string::npos) << run.err;
+    EXPECT_NE(
+        run.err.find("veltrane-bake: the mesh is empty (no surface crosses the grid); nothing was written"),
+        std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_TRUE(scratch.entries().empty());
 }
 
 TEST(BakeErrors, HelpAndParameterListExitZero) {
@@ -192,6 +277,35 @@ TEST(BakeErrors, MemoryThatCannotBeHadExitsOneWithAClearLine) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("out of memory (the parameters ask for a larger mesh than fits)"),
               std::string::npos)
+        << run.err;
+    EXPECT_TRUE(scratch.entries().empty());
+}
+
+// The grid fits, the mesh would not: the tool finds out before the fill, not
+// after it (the message is the one given before any sample is computed).
+TEST(BakeErrors, MeshMemoryThatCannotBeHadFailsBeforeTheFill) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    ScratchFolder scratch;
+    // one malloc arena, so the fill threads' arenas do not swell the small run's peak
+    ::setenv("MALLOC_ARENA_MAX", "1", 1);
+    const RunResult small = bake({"--set", smallGrid, "--stats-json"}, scratch);
+    ASSERT_EQ(small.exitCode, 0) << small.err;
+    const size_t at = small.out.find("\"peak_vm_mb\":");
+    ASSERT_NE(at, std::string::npos) << small.out;
+    const double baseMegabytes = std::stod(small.out.substr(at + 13));
+    // the tool, the 868 MB grid of gridDetail 600, and a sixth of the mesh's 259 MB reservation
+    const long long limit = static_cast<long long>((baseMegabytes + 870.3 + 40.0) * 1e6);
+    // note: should the reservation pass, timeout ends the minutes-long fill early
+    const RunResult run =
+        runProgram("/usr/bin/timeout",
+                   {"120", "/usr/bin/prlimit", "--as=" + std::to_string(limit), "--", VELTRANE_BAKE_PATH,
+                    "--quiet", "--set", "gridDetail=600", "-o", (scratch / "planet.glb").string()},
+                   scratch);
+    ::unsetenv("MALLOC_ARENA_MAX");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("out of memory: the mesh for gridDetail 600 needs about"), std::string::npos)
         << run.err;
     EXPECT_TRUE(scratch.entries().empty());
 }

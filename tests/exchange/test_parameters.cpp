@@ -2,6 +2,9 @@
 #include <bit>
 #include <cfloat>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,9 +103,16 @@ TEST(ParameterAssignment, RangesFollowTheChosenGeneratorsPanel) {
         {GeneratorKind::Sphere, "oceanBlend=5", true},
         {GeneratorKind::Sphere, "steepCol=255,0,0", true},
         {GeneratorKind::Sphere, "steepCol=0,255.5,0", false},
-        {GeneratorKind::MarchingCubes, "mountainOffset=1e30,0,0", true},
+        // offsets stay where the noise lattice takes them as they are
+        {GeneratorKind::MarchingCubes, "mountainOffset=1e10,0,-1e10", true},
+        {GeneratorKind::MarchingCubes, "mountainOffset=1e30,0,0", false},
         {GeneratorKind::MarchingCubes, "mountainOffset=1e39,0,0", false},
+        {GeneratorKind::Sphere, "maskOffset=0,2e10,0", false},
+        // a negative ridge power is infinite where the noise is +-1
         {GeneratorKind::MarchingCubes, "power=inf", false},
+        {GeneratorKind::MarchingCubes, "power=-20", false},
+        {GeneratorKind::MarchingCubes, "power=10", true},
+        {GeneratorKind::MarchingCubes, "power=1000", false},
     };
     for (const Case& c : cases) {
         PlanetSettings settings =
@@ -191,6 +201,75 @@ TEST(PresetApply, KeysLeftOutKeepTheirValues) {
     EXPECT_EQ(std::get<int32_t>(valueNamed(settings, "meshDetail")), 300);
 }
 
+// Numbers that cannot be held are reported as such, not as the wrong kind.
+TEST(ParameterAssignment, NumbersThatDoNotFitSaySo) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"gridDetail=99999999999", "gridDetail = 99999999999 does not fit a 32-bit integer"},
+        {"gridDetail=-99999999999", "does not fit a 32-bit integer"},
+        {"noiseScale=1e-50", "noiseScale = 1e-50 is too small for a 32-bit float"},
+        {"noiseScale=1e39", "noiseScale = 1e39 does not fit a 32-bit float"},
+        {"noiseScale=1e400", "does not fit a 32-bit float"},
+        {"noiseOffset=0,1e39,0", "noiseOffset component 1e39 does not fit a 32-bit float"},
+        {"noiseScale=nan", "noiseScale expects a finite number"},
+    };
+    for (const auto& [assignment, message] : cases) {
+        PlanetSettings settings = marchingCubesDefaults();
+        std::string error;
+        EXPECT_FALSE(applyAssignment(assignment, settings, error)) << assignment;
+        EXPECT_NE(error.find(message), std::string::npos) << assignment << ": " << error;
+    }
+}
+
+// Whatever a message quotes from outside is printable ASCII and short.
+TEST(ParameterAssignment, QuotedInputIsEscapedAndCut) {
+    PlanetSettings settings = marchingCubesDefaults();
+    std::string error;
+    EXPECT_FALSE(applyAssignment("\x1b]0;owned\x07=1", settings, error));
+    EXPECT_EQ(error, "unknown parameter \"\\x1b]0;owned\\x07\"");
+    EXPECT_FALSE(applyAssignment(std::string(900000, 'k') + "=1", settings, error));
+    EXPECT_LT(error.size(), 120u);
+    EXPECT_NE(error.find("... (900000 bytes)"), std::string::npos) << error;
+    EXPECT_FALSE(applyAssignment("gridDetail=\xff\xfe", settings, error));
+    EXPECT_NE(error.find("got \"\\xff\\xfe\""), std::string::npos) << error;
+}
+
+// Presets written by a careless or hostile hand: refused, with a message that
+// names the fault, is printable ASCII and stays short, whatever the text.
+TEST(PresetParse, HostileTextIsRefusedWithAShortPrintableMessage) {
+    const std::string deepArray = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deepValue = R"({"version": 1, "noiseOffset": )" + deepArray + "}";
+    const std::string hugeKey = R"({"version": 1, ")" + std::string(20000, 'k') + R"(": 1})";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {deepArray, "a preset must be a JSON object, got an array"},
+        {deepValue, "nested deeper than 16 levels"},
+        {hugeKey, "unknown key \"kkkk"},
+        {R"({"version": 1, "\u001b[2J\u0007": 1})", "unknown key \"\\x1b[2J\\x07\""},
+        {"{\"version\": 1, \"\x1b[2J\": 1}", "not valid JSON"},
+        {"{\"version\": 1, \"gridDetail\": 5\xd9}", "not valid JSON"},
+        {R"({"version": 1, "gridDetail": 60, "gridDetail": 61})", "duplicate key \"gridDetail\""},
+        {R"({"version": 1, "version": 1})", "duplicate key \"version\""},
+        {R"({"version": 1, "gridDetail": 99999999999})",
+         "gridDetail = 99999999999 does not fit a 32-bit integer"},
+        {R"({"version": 1, "gridDetail": 123456789012345678901234567890})", "does not fit a 32-bit integer"},
+        {R"({"version": 1, "noiseScale": 1e39})", "noiseScale = 1e39 does not fit a 32-bit float"},
+        {R"({"version": 1, "noiseScale": 1e-50})", "noiseScale = 1e-50 is too small for a 32-bit float"},
+        {R"({"version": 1, "noiseOffset": [0, -1e39, 0]})",
+         "noiseOffset = -1e39 does not fit a 32-bit float"},
+        {R"({"version": 1, "noiseOffset": [1, 2, 3, 4, 5, 6]})", "noiseOffset expects an array of three"},
+        {R"({"version": 1, "generator": ")" + std::string(5000, 'g') + R"("})", "... (5000 bytes)"},
+    };
+    for (const auto& [text, message] : cases) {
+        Preset preset;
+        std::string error;
+        EXPECT_FALSE(parsePreset(text, preset, error)) << message;
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+        EXPECT_LE(error.size(), 400u) << error.substr(0, 400);
+        for (const char c : error) {
+            ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "a raw byte in: " << error;
+        }
+    }
+}
+
 TEST(PresetParse, SyntaxErrorsSayWhere) {
     Preset preset;
     std::string error;
@@ -204,16 +283,21 @@ TEST(PanelClamp, HoldsEachMemberToItsGeneratorsRange) {
     planet.noiseScale = std::numeric_limits<float>::quiet_NaN();
     planet.caveMaskMultiplier = -50.0f; // the cave mask multiplier has no lower bound
     planet.grassCol = glm::vec3(-0.5f, 0.5f, 2.0f);
-    planet.power = 99.0f; // not on the marching-cubes panel: left free
+    planet.power = 99.0f;
+    planet.maskOffset =
+        glm::vec3(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN());
     planet.regenerate = false;
-    for (const char* name : {"gridDetail", "noiseScale", "caveMaskMultiplier", "grassCol", "power"}) {
+    for (const char* name :
+         {"gridDetail", "noiseScale", "caveMaskMultiplier", "grassCol", "power", "maskOffset"}) {
         clampToPanelRange(planet, GeneratorKind::MarchingCubes, name);
     }
     EXPECT_EQ(planet.gridDetail, 600);
     EXPECT_EQ(planet.noiseScale, 0.01f);
     EXPECT_EQ(planet.caveMaskMultiplier, -50.0f);
     EXPECT_EQ(planet.grassCol, glm::vec3(0.0f, 0.5f, 2.0f));
-    EXPECT_EQ(planet.power, 99.0f);
+    EXPECT_EQ(planet.power, 10.0f);
+    EXPECT_EQ(planet.maskOffset, glm::vec3(1e10f, -1e10f, 0.0f)) << "offsets end finite, NaN at 0";
     EXPECT_FALSE(planet.regenerate);
 
     Planet sphere;

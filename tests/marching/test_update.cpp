@@ -215,3 +215,30 @@ TEST(MarchingCubesUpdate, meshTooLargeRebuildsTheLastGoodGrid) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// The memory a mesh of gridDetail 600 needs is asked for before the fill,
+// which at that size runs for minutes: with room for the grid only, the
+// reservation fails at once, and a small grid's reservation still succeeds.
+TEST(MarchingCubesUpdate, meshMemoryIsReservedBeforeTheFill) {
+    if (addressSanitizer) {
+        GTEST_SKIP() << "the address sanitizer reserves more address space than the cap allows";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MarchingCubes generator(MarchingCubes::InitialBuild::Deferred);
+            generator.gridDetail = 600;
+            limitAddressSpace(addressSpaceInUse() + DensityGrid::bytesFor(601) +
+                              MarchingCubes::expectedMeshBytes(600) / 2);
+            int code = 0;
+            if (!generator.densityGrid.resize(601)) {
+                code = 1;
+            } else if (generator.reserveMeshMemory()) {
+                code = 2;
+            } else if (generator.gridDetail = 100; !generator.reserveMeshMemory()) {
+                code = 3;
+            }
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -133,9 +133,35 @@ TEST_P(PanelClamps, EveryRangeTheGeneratorHoldsToHasARow) {
     }
     for (const PlanetParameter& parameter : planetParameters()) {
         const ParameterRange& range = rangeFor(parameter, planet->kind());
-        if (appliesTo(parameter, planet->kind()) && (std::isfinite(range.low) || std::isfinite(range.high))) {
+        // note: the marching-cubes panel shows no ridge power, but presets and
+        // --set are held to the range that keeps the ridge finite
+        const bool rangeWithoutWidget =
+            planet->kind() == GeneratorKind::MarchingCubes && std::string(parameter.name) == "power";
+        if (appliesTo(parameter, planet->kind()) && !rangeWithoutWidget &&
+            (std::isfinite(range.low) || std::isfinite(range.high))) {
             EXPECT_TRUE(drawn.count(parameter.name)) << parameter.name << " has a range but no widget";
         }
+    }
+}
+
+// A value typed as 1e39 is an infinity in a float: every three-number row
+// (the offsets above all) ends finite, at the bound of its range.
+TEST_P(PanelClamps, InfiniteValuesEndFinite) {
+    for (const PanelRow& row : GetParam().rows()) {
+        if (row.parameter == nullptr || row.kind != PanelRowKind::Slider) {
+            continue;
+        }
+        const PlanetParameter& parameter = parameterOf(row);
+        const ParameterRange& range = rangeFor(parameter, planet->kind());
+        if (parameter.type == ParameterType::Int) {
+            continue;
+        }
+        set(parameter, -HUGE_VAL);
+        drawFrame();
+        expectAll(parameter, range.low, std::string(row.label) + " at -inf");
+        set(parameter, HUGE_VAL);
+        drawFrame();
+        expectAll(parameter, range.high, std::string(row.label) + " at +inf");
     }
 }
 

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -21,6 +23,7 @@
 #include "BakeOptions.h"
 #include "BakeRender.h"
 #include "LibraryLines.h"
+#include "exchange/AtomicFile.h"
 #include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
@@ -157,6 +160,18 @@ double peakResidentMegabytes() {
     return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6; // ru_maxrss is in KiB on Linux
 }
 
+// Largest address space the process has held (VmPeak), which is what a
+// memory limit such as prlimit --as counts.
+double peakVirtualMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmPeak:", 0) == 0) {
+            return std::strtod(line.c_str() + 7, nullptr) * 1024.0 / 1e6; // the value is in kB
+        }
+    }
+    return 0.0;
+}
+
 std::unique_ptr<Planet> makeGenerator(GeneratorKind kind) {
     if (kind == GeneratorKind::MarchingCubes) {
         return std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
@@ -169,6 +184,15 @@ std::unique_ptr<Planet> makeGenerator(GeneratorKind kind) {
 // grid, so only the mesh itself can run out of memory.
 bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std::ostream& err,
                  std::string& error) {
+    if (planet.kind() == GeneratorKind::MarchingCubes) {
+        auto& marchingCubes = static_cast<MarchingCubes&>(planet);
+        const int32_t n = marchingCubes.gridDetail;
+        if (!marchingCubes.reserveMeshMemory()) {
+            error = "out of memory: the mesh for gridDetail " + std::to_string(n) + " needs about " +
+                    megabytes(static_cast<double>(MarchingCubes::expectedMeshBytes(n)));
+            return false;
+        }
+    }
     LibraryOutputCapture library(libraryLinesTo(err));
     StageClock clock(planet, seconds, progress);
     planet.stageListener = &clock;
@@ -176,6 +200,8 @@ bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std:
     planet.stageListener = nullptr;
     if (!built) {
         error = "out of memory (the parameters ask for a larger mesh than fits)";
+    } else if (planet.kind() == GeneratorKind::MarchingCubes) {
+        static_cast<const MarchingCubes&>(planet).reportBuildProblems();
     }
     return built;
 }
@@ -217,6 +243,7 @@ void printSummary(std::ostream& out, const BakeOptions& options, const Planet& p
                             {"normals", rounded(seconds.normals)}, {"erosion", rounded(seconds.erosion)},
                             {"output", rounded(seconds.output)},   {"total", rounded(seconds.total)}};
         stats["peak_rss_mb"] = std::round(peakResidentMegabytes() * 10.0) / 10.0;
+        stats["peak_vm_mb"] = std::round(peakVirtualMegabytes() * 10.0) / 10.0;
         out << stats.dump() << '\n' << std::flush;
         return;
     }
@@ -299,8 +326,9 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     Preset preset;
     std::string error;
     if (!options.presetPath.empty()) {
-        if (!readPresetFile(options.presetPath, preset, error)) {
-            return fail(err, bakeBadUsage, error);
+        const PresetFileStatus status = loadPresetFile(options.presetPath, preset, error);
+        if (status != PresetFileStatus::Loaded) {
+            return fail(err, status == PresetFileStatus::Unreadable ? bakeFailed : bakeBadUsage, error);
         }
         if (preset.hasGenerator) {
             if (options.generatorGiven && preset.generator != options.generator) {
@@ -330,6 +358,13 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (!options.pngPath.empty() && !displayAvailable(error)) {
         return fail(err, bakeFailed, error);
     }
+    // Every output is checked before any work, so a path that cannot be
+    // written fails now, not after the whole generation.
+    for (const std::string* path : {&options.outputPath, &options.savePresetPath, &options.pngPath}) {
+        if (!path->empty() && !checkOutputPath(*path, error)) {
+            return fail(err, bakeFailed, error);
+        }
+    }
 
     Progress progress(err, !options.quiet && isatty(STDERR_FILENO) == 1);
     StageSeconds seconds;
@@ -343,6 +378,10 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         erosionBatches = erode(*planet, batches, seconds, progress, err);
     }
     planet->regenerate = false;
+    if (planet->indices.empty()) {
+        return fail(err, bakeEmptyMesh,
+                    "the mesh is empty (no surface crosses the grid); nothing was written");
+    }
 
     const Clock::time_point outputStart = Clock::now();
     if (const int code = writeOutputs(options, *planet, settings, progress, err); code != bakeDone) {

@@ -75,27 +75,31 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     CLI::Option* generatorOption =
         app.add_option("--generator", generator, "marching-cubes (default) or sphere")
             ->check(CLI::IsMember({"marching-cubes", "sphere"}));
-    app.add_option("--preset", options.presetPath, "load parameters from a preset file (JSON)");
+    CLI::Option* presetOption =
+        app.add_option("--preset", options.presetPath, "load parameters from a preset file (JSON)");
     app.add_option("--set", options.settings,
                    "NAME=VALUE: set a parameter by its member name, after the preset; repeatable "
                    "(e.g. gridDetail=120, noiseOffset=1,2,3, enableCaves=1)")
         ->allow_extra_args(false);
     app.add_option("--erode", erode, "sphere generator: erosion batches to run after generating, or 'all'");
-    app.add_option("-o,--output", options.outputPath,
-                   "write the mesh; the format follows the extension: "
-                   ".obj, .ply or .glb");
+    CLI::Option* outputOption = app.add_option("-o,--output", options.outputPath,
+                                               "write the mesh; the format follows the extension: "
+                                               ".obj, .ply or .glb");
     app.add_flag("--raw", options.raw,
                  "write the mesh exactly as generated: no cleaning, no reordering, no levels of detail");
     app.add_option("--lod", options.lodLevels,
                    "levels of detail in a .glb output, the full mesh included (1 to " +
                        std::to_string(maxLodLevels) + ", default 1)")
         ->check(CLI::Range(1, static_cast<int>(maxLodLevels)));
-    app.add_option("--heightmap", options.heightmapPath,
-                   "write a 16-bit heightmap with a JSON sidecar: six cube faces (FILE-face0..5.png) for "
-                   "the sphere, one equirectangular FILE.png for marching cubes");
-    app.add_option("--png", options.pngPath, "render the planet as the app shows it into a PNG file");
+    CLI::Option* heightmapOption =
+        app.add_option("--heightmap", options.heightmapPath,
+                       "write a 16-bit heightmap with a JSON sidecar: six cube faces (FILE-face0..5.png) for "
+                       "the sphere, one equirectangular FILE.png for marching cubes");
+    CLI::Option* pngOption =
+        app.add_option("--png", options.pngPath, "render the planet as the app shows it into a PNG file");
     app.add_option("--size", size, "WxH of the --png picture (default 1900x1000)");
-    app.add_option("--save-preset", options.savePresetPath, "write the full parameter set used to a preset");
+    CLI::Option* savePresetOption = app.add_option("--save-preset", options.savePresetPath,
+                                                   "write the full parameter set used to a preset");
     app.add_option("--shaders", options.shaderDirectory,
                    "folder of the shader files for --png (default: Resources/Shaders)");
     app.add_flag("--quiet", options.quiet, "no progress lines on standard error");
@@ -119,6 +123,16 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     if (listOnly) {
         listParameters(out);
         return bakeDone;
+    }
+    // An empty path given on purpose would otherwise read as no option at all.
+    for (const auto& [option, path] :
+         {std::pair<CLI::Option*, const std::string*>{presetOption, &options.presetPath},
+          {outputOption, &options.outputPath},
+          {pngOption, &options.pngPath},
+          {savePresetOption, &options.savePresetPath}}) {
+        if (option->count() > 0 && path->empty()) {
+            return usageError(err, option->get_name() + " needs a file name; the path given is empty");
+        }
     }
     options.generatorGiven = generatorOption->count() > 0;
     parseGeneratorName(generator, options.generator);

@@ -14,9 +14,10 @@
 
 // Exit codes of the tool.
 enum BakeExit : int {
-    bakeDone = 0,     // everything asked for was written
-    bakeFailed = 1,   // a runtime failure: I/O, memory, no GL context
-    bakeBadUsage = 2, // bad options or bad input; nothing was written
+    bakeDone = 0,      // everything asked for was written
+    bakeFailed = 1,    // a runtime failure: I/O, memory, no GL context
+    bakeBadUsage = 2,  // bad options or bad input; nothing was written
+    bakeEmptyMesh = 3, // the parameters give no surface at all; nothing was written
 };
 
 struct BakeOptions {

@@ -1,0 +1,47 @@
+// The memory a marching-cubes build will need beyond its density grid, taken
+// before the fill: the vertex and index arrays are reserved for a smooth
+// planet of this grid size and the welding map's entries are tried once, so a
+// build that cannot have that much fails in its first moments instead of
+// after minutes of filling.
+//
+// A smooth planet (radius 116.5 of 255 grid units) cuts about 4 gridDetail^2
+// grid edges; rougher terrain only needs more, so this is a floor, not a cap.
+#include <cstdlib>
+#include <new>
+
+#include "planet/MarchingCubes.h"
+
+namespace {
+
+constexpr size_t verticesPerSquareCell = 4; // measured: 39356 at gridDetail 100, 158978 at 200
+constexpr size_t indicesPerVertex = 6;      // two triangles per vertex on a closed surface
+constexpr size_t weldEntryBytes = 96;       // hash node, key text and bucket of one welded vertex
+
+} // namespace
+
+size_t MarchingCubes::expectedMeshBytes(int32_t detail) {
+    const size_t n = detail > 0 ? static_cast<size_t>(detail) : 0;
+    const size_t expectedVertices = verticesPerSquareCell * n * n;
+    return expectedVertices * (sizeof(Vertex) + indicesPerVertex * sizeof(uint32_t) + weldEntryBytes);
+}
+
+bool MarchingCubes::reserveMeshMemory() {
+    const size_t n = gridDetail > 0 ? static_cast<size_t>(gridDetail) : 0;
+    const size_t expectedVertices = verticesPerSquareCell * n * n;
+    try {
+        vertices.reserve(expectedVertices);
+        indices.reserve(indicesPerVertex * expectedVertices);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    // note: the map allocates node by node; one block of the same size shows
+    // whether the address space has room for them.
+    void* trial = std::malloc(expectedVertices * weldEntryBytes);
+    if (trial == nullptr && expectedVertices > 0) {
+        return false;
+    }
+    std::free(trial);
+    return true;
+}

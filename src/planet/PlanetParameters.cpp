@@ -159,9 +159,12 @@ bool outside(float v, const ParameterRange& range) {
     return v < static_cast<float>(range.low) || v > static_cast<float>(range.high);
 }
 
+// note: an open side of a range still ends at the largest finite float, so
+// a typed 1e39 (an infinity once in a float) never stays infinite.
 float clampedFloat(float v, const ParameterRange& range) {
-    const float low = static_cast<float>(range.low);
-    const float high = static_cast<float>(range.high);
+    constexpr float largest = std::numeric_limits<float>::max();
+    const float low = std::max(static_cast<float>(range.low), -largest);
+    const float high = std::min(static_cast<float>(range.high), largest);
     if (std::isnan(v)) {
         return std::clamp(0.0f, low, high);
     }

@@ -3,6 +3,7 @@
 // range (and a value that is not a number) comes back inside the range, with
 // no rebuild; every parameter a panel holds to a range has a row there.
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -156,12 +157,14 @@ TEST_P(PanelClamps, InfiniteValuesEndFinite) {
         if (parameter.type == ParameterType::Int) {
             continue;
         }
+        // an open side ends at the largest finite float
+        const double largest = std::numeric_limits<float>::max();
         set(parameter, -HUGE_VAL);
         drawFrame();
-        expectAll(parameter, range.low, std::string(row.label) + " at -inf");
+        expectAll(parameter, std::max(range.low, -largest), std::string(row.label) + " at -inf");
         set(parameter, HUGE_VAL);
         drawFrame();
-        expectAll(parameter, range.high, std::string(row.label) + " at +inf");
+        expectAll(parameter, std::min(range.high, largest), std::string(row.label) + " at +inf");
     }
 }
 

@@ -192,7 +192,7 @@ TEST(BakeErrors, ValuesThePanelsDoNotClampAreAcceptedWhenFinite) {
 }
 
 // Failures of the world: files that cannot be read or written. Each is found
-// before any generation starts (the grid of gridDetail 600 would not even fit
+// before any generation starts (the mesh of gridDetail 600 would not even fit
 // in the address space these runs get), exits 1 and leaves every file as it was.
 TEST(BakeErrors, UnreadableInputAndUnwritableOutputExitOneBeforeAnyWork) {
     ScratchFolder scratch;
@@ -220,7 +220,7 @@ TEST(BakeErrors, UnreadableInputAndUnwritableOutputExitOneBeforeAnyWork) {
     };
     const std::vector<std::string> before = scratch.entries();
     for (const auto& [args, message] : cases) {
-        std::vector<std::string> all = {"--as=400000000", "--",    VELTRANE_BAKE_PATH,
+        std::vector<std::string> all = {"--as=250000000", "--",    VELTRANE_BAKE_PATH,
                                         "--quiet",        "--set", "gridDetail=600"};
         all.insert(all.end(), args.begin(), args.end());
         const RunResult run = runProgram("/usr/bin/prlimit", all, scratch);
@@ -269,41 +269,12 @@ TEST(BakeErrors, MemoryThatCannotBeHadExitsOneWithAClearLine) {
 #endif
     ScratchFolder scratch;
     // 250 MB of address space holds the tool but not the mesh of gridDetail 600
-    // (the grid itself is streamed, a few planes at a time).
+    // (the grid itself is streamed, a few planes at a time). The mesh's memory
+    // is asked for before any sample is computed, so this fails at once.
     const RunResult run = runProgram("/usr/bin/prlimit",
                                      {"--as=250000000", "--", VELTRANE_BAKE_PATH, "--quiet", "--set",
                                       "gridDetail=600", "-o", (scratch / "planet.glb").string()},
                                      scratch);
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("out of memory (the parameters ask for a larger mesh than fits)"),
-              std::string::npos)
-        << run.err;
-    EXPECT_TRUE(scratch.entries().empty());
-}
-
-// The grid fits, the mesh would not: the tool finds out before the fill, not
-// after it (the message is the one given before any sample is computed).
-TEST(BakeErrors, MeshMemoryThatCannotBeHadFailsBeforeTheFill) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
-#endif
-    ScratchFolder scratch;
-    // one malloc arena, so the fill threads' arenas do not swell the small run's peak
-    ::setenv("MALLOC_ARENA_MAX", "1", 1);
-    const RunResult small = bake({"--set", smallGrid, "--stats-json"}, scratch);
-    ASSERT_EQ(small.exitCode, 0) << small.err;
-    const size_t at = small.out.find("\"peak_vm_mb\":");
-    ASSERT_NE(at, std::string::npos) << small.out;
-    const double baseMegabytes = std::stod(small.out.substr(at + 13));
-    // the tool, the 868 MB grid of gridDetail 600, and a sixth of the mesh's 259 MB reservation
-    const long long limit = static_cast<long long>((baseMegabytes + 870.3 + 40.0) * 1e6);
-    // note: should the reservation pass, timeout ends the minutes-long fill early
-    const RunResult run =
-        runProgram("/usr/bin/timeout",
-                   {"120", "/usr/bin/prlimit", "--as=" + std::to_string(limit), "--", VELTRANE_BAKE_PATH,
-                    "--quiet", "--set", "gridDetail=600", "-o", (scratch / "planet.glb").string()},
-                   scratch);
-    ::unsetenv("MALLOC_ARENA_MAX");
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("out of memory: the mesh for gridDetail 600 needs about"), std::string::npos)
         << run.err;

@@ -154,6 +154,12 @@ int fail(std::ostream& err, int code, const std::string& message) {
     return code;
 }
 
+std::string megabytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.0f MB", bytes / 1e6);
+    return text;
+}
+
 double peakResidentMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -129,6 +129,7 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
          {std::pair<CLI::Option*, const std::string*>{presetOption, &options.presetPath},
           {outputOption, &options.outputPath},
           {pngOption, &options.pngPath},
+          {heightmapOption, &options.heightmapPath},
           {savePresetOption, &options.savePresetPath}}) {
         if (option->count() > 0 && path->empty()) {
             return usageError(err, option->get_name() + " needs a file name; the path given is empty");

@@ -42,7 +42,6 @@ struct DensityGrid {
     }
 };
 
-// How a caller steers a mesh build that may run on another thread.
 // What a fast build had to evaluate, for benchmarks and the bake's statistics.
 struct BuildCounts {
     std::atomic<int64_t> samples{0};           // grid samples, (gridDetail + 1)^3
@@ -52,11 +51,11 @@ struct BuildCounts {
     std::atomic<int64_t> terrainNoiseTerms{0}; // shape and base-layer noise evaluations
 };
 
+// How a caller steers a mesh build that may run on another thread.
 struct BuildControl {
-    const std::atomic<bool>* cancel =
-        nullptr;                            // set by another thread; the build stops at its next plane check
-    std::atomic<float>* progress = nullptr; // 0..1, written by the build as it goes (may be null)
-    BuildCounts* counts = nullptr;          // added to by the fast build when not null
+    const std::atomic<bool>* cancel = nullptr; // set by another thread; seen every eight planes at most
+    std::atomic<float>* progress = nullptr;    // 0..1, written by the build as it goes (may be null)
+    BuildCounts* counts = nullptr;             // added to by the fast build when not null
 };
 
 // How a mesh build ended. On anything but Built the mesh arrays are empty or

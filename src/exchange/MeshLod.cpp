@@ -31,14 +31,16 @@ void remapArray(std::vector<T>& values, const std::vector<uint32_t>& remap, size
 // under its target while a removed vertex ends up further than that from the
 // simplified surface. So each result is measured at the full mesh's vertices
 // and, while it is out of bound, simplified again with half the target.
+// tightening carries the factor that worked over to the next level, whose
+// surface is alike, so it does not start over with the attempts that failed.
 // Opposite-wound pairs a collapse folds together are dropped as in cleaning.
 bool simplifyWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> indices,
-                    size_t targetIndices, float relativeError, LodLevel& lod) {
-    for (int attempt = 0; attempt < maxAttempts; ++attempt, relativeError *= 0.5f) {
+                    size_t targetIndices, float relativeError, float& tightening, LodLevel& lod) {
+    for (int attempt = 0; attempt < maxAttempts; ++attempt, tightening *= 0.5f) {
         lod.indices.resize(indices.size());
-        const size_t count =
-            meshopt_simplify(lod.indices.data(), indices.data(), indices.size(), &positions[0].x,
-                             positions.size(), sizeof(glm::vec3), targetIndices, relativeError, 0, nullptr);
+        const size_t count = meshopt_simplify(lod.indices.data(), indices.data(), indices.size(),
+                                              &positions[0].x, positions.size(), sizeof(glm::vec3),
+                                              targetIndices, relativeError * tightening, 0, nullptr);
         lod.indices.resize(count);
         dropCancellingTriangles(lod.indices);
         if (!lod.indices.empty() && verticesWithin(positions, indices, lod.indices, lod.errorBound)) {
@@ -64,11 +66,12 @@ std::vector<LodLevel> simplifyLevels(std::span<const glm::vec3> positions, std::
     // meshoptimizer's error is relative to its own scale of the mesh (its extent).
     const float scale = meshopt_simplifyScale(&positions[0].x, positions.size(), sizeof(glm::vec3));
     size_t previous = indices.size();
+    float tightening = 1.0f;
     for (int32_t level = 1; level < levels; ++level) {
         LodLevel lod;
         lod.errorBound = lodErrorShare(level) * radius;
         if (!simplifyWithin(positions, indices, (indices.size() >> level) / 3 * 3, lod.errorBound / scale,
-                            lod) ||
+                            tightening, lod) ||
             lod.indices.size() >= previous) {
             break; // note: no simplification within the bound has fewer triangles
         }

@@ -22,6 +22,37 @@ bool held(GLFWwindow* window, int key) {
     return glfwGetKey(window, key) == GLFW_PRESS;
 }
 
+HeldKeys readHeldKeys(GLFWwindow* window) {
+    HeldKeys keys;
+    keys.escape = held(window, GLFW_KEY_ESCAPE);
+    keys.w = held(window, GLFW_KEY_W);
+    keys.s = held(window, GLFW_KEY_S);
+    keys.a = held(window, GLFW_KEY_A);
+    keys.d = held(window, GLFW_KEY_D);
+    keys.x = held(window, GLFW_KEY_X);
+    keys.z = held(window, GLFW_KEY_Z);
+    keys.q = held(window, GLFW_KEY_Q);
+    keys.e = held(window, GLFW_KEY_E);
+    keys.c = held(window, GLFW_KEY_C);
+    keys.v = held(window, GLFW_KEY_V);
+    keys.r = held(window, GLFW_KEY_R);
+    keys.f = held(window, GLFW_KEY_F);
+    keys.y = held(window, GLFW_KEY_Y);
+    keys.home = held(window, GLFW_KEY_HOME);
+    keys.ctrl = held(window, GLFW_KEY_LEFT_CONTROL) || held(window, GLFW_KEY_RIGHT_CONTROL);
+    keys.shift = held(window, GLFW_KEY_LEFT_SHIFT) || held(window, GLFW_KEY_RIGHT_SHIFT);
+    return keys;
+}
+
+bool guiHasKeyboard() {
+    const ImGuiIO& io = ImGui::GetIO();
+    return io.WantCaptureKeyboard || io.WantTextInput;
+}
+
+size_t indexOf(GeneratorKind kind) {
+    return kind == GeneratorKind::MarchingCubes ? 0 : 1;
+}
+
 } // namespace
 
 Application::Application(std::string startPreset) : presetPath(std::move(startPreset)) {
@@ -121,6 +152,7 @@ Application::~Application() {
 
     finalShader.reset();
     planet.reset();
+    parkedPlanet.reset();
     material.reset();
     planetShader.reset();
 
@@ -141,11 +173,14 @@ bool Application::run() {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
+        guiHadKeyboardAtStart = guiHasKeyboard();
 
         planet->drawControls();
         fileWindow.draw(*planet);
+        const EditorActions actions = editorWindow.draw(editorStatus());
         processInput();
-        liveRebuild.update(*planet);
+        applyEdits(actions);
+        updateGenerator();
 
         glfwGetFramebufferSize(window, &width, &height);
         // A minimised window has no pixels: nothing is drawn, the loop goes on.
@@ -177,7 +212,11 @@ bool Application::run() {
 }
 
 void Application::processInput() {
-    if (held(window, GLFW_KEY_ESCAPE)) {
+    // The GUI's flags are checked at the frame's start and after the widgets,
+    // so a field left this frame (Escape, Enter) still counts as holding the keyboard.
+    const HeldKeys keys = readHeldKeys(window);
+    keyCommands = keyRouter.route(keys, guiHadKeyboardAtStart || guiHasKeyboard());
+    if (keyCommands.quit) {
         glfwSetWindowShouldClose(window, GLFW_TRUE);
     }
 
@@ -187,38 +226,70 @@ void Application::processInput() {
     const float dt = static_cast<float>(static_cast<double>(elapsed) / 1e9);
     previous = now;
 
-    const float step = (dt * 0.05f) * 60.0f;
-    const float turn = (dt * 1.0f) * 60.0f;
-    glm::vec3& position = planet->position;
-    glm::vec3& rotation = planet->rotation;
+    if (keyCommands.move) {
+        applyMovementKeys(keys, movementTimeStep(dt), planet->position, planet->rotation);
+    }
+}
 
-    if (held(window, GLFW_KEY_W)) {
-        position += glm::vec3(0.0f, 0.0f, -step);
-    } else if (held(window, GLFW_KEY_S)) {
-        position += glm::vec3(0.0f, 0.0f, step);
+EditSession& Application::session() {
+    return sessions[indexOf(generatorOf(*planet))];
+}
+
+EditorStatus Application::editorStatus() const {
+    const GeneratorKind kind = generatorOf(*planet);
+    const EditSession& current = sessions[indexOf(kind)];
+    EditorStatus status;
+    status.generator = kind;
+    status.canUndo = current.history.canUndo();
+    status.canRedo = current.history.canRedo();
+    status.dropletsDone = planet->dropletsDone;
+    status.dropletBudget = planet->dropletBudget;
+    status.erosionPaused = current.erosionPaused;
+    status.erosionHalted = planet->erosionHalted;
+    return status;
+}
+
+void Application::switchGenerator(GeneratorKind kind) {
+    if (generatorOf(*planet) == kind) {
+        return;
     }
-    if (held(window, GLFW_KEY_A)) {
-        position += glm::vec3(-step, 0.0f, 0.0f);
-    } else if (held(window, GLFW_KEY_D)) {
-        position += glm::vec3(step, 0.0f, 0.0f);
+    if (parkedPlanet == nullptr) {
+        // The sphere is made on first use: its erosion brushes take memory
+        // that a marching-cubes session never needs.
+        parkedPlanet = kind == GeneratorKind::Sphere
+                           ? std::make_unique<Planet>()
+                           : std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
     }
-    if (held(window, GLFW_KEY_X)) {
-        position += glm::vec3(0.0f, -step, 0.0f);
-    } else if (held(window, GLFW_KEY_Z)) {
-        position += glm::vec3(0.0f, step, 0.0f);
-    } else if (held(window, GLFW_KEY_Q)) {
-        rotation += glm::vec3(0.0f, -turn, 0.0f);
-    } else if (held(window, GLFW_KEY_E)) {
-        rotation += glm::vec3(0.0f, turn, 0.0f);
+    // The view stays where it is; each generator keeps its own parameters.
+    parkedPlanet->position = planet->position;
+    parkedPlanet->rotation = planet->rotation;
+    std::swap(planet, parkedPlanet);
+    std::cout << "Generator: " << generatorName(kind) << std::endl;
+}
+
+void Application::applyEdits(const EditorActions& actions) {
+    if (actions.switchGenerator) {
+        switchGenerator(actions.generator);
     }
-    if (held(window, GLFW_KEY_C)) {
-        rotation += glm::vec3(-turn, 0.0f, 0.0f);
-    } else if (held(window, GLFW_KEY_V)) {
-        rotation += glm::vec3(turn, 0.0f, 0.0f);
+    EditSession& current = session();
+    current.applyRequests(actions, keyCommands.undo, keyCommands.redo, editorWindow.seed, *planet);
+    if (actions.resetView || keyCommands.resetView) {
+        planet->position = glm::vec3(0.0f);
+        planet->rotation = glm::vec3(0.0f);
     }
-    if (held(window, GLFW_KEY_R)) {
-        rotation += glm::vec3(0.0f, 0.0f, -turn);
-    } else if (held(window, GLFW_KEY_F)) {
-        rotation += glm::vec3(0.0f, 0.0f, turn);
+    current.endOfFrame(*planet, ImGui::IsAnyItemActive());
+}
+
+void Application::updateGenerator() {
+    EditSession& current = session();
+    const bool paused = generatorOf(*planet) == GeneratorKind::Sphere && current.erosionPaused;
+    if (paused && !planet->regenerate) {
+        return;
     }
+    if (planet->regenerate) {
+        // The values are taken when the build is asked for: the same values
+        // never start a second build, whether or not the first has finished.
+        current.builtFor(*planet);
+    }
+    liveRebuild.update(*planet);
 }

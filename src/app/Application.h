@@ -9,7 +9,10 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "app/EditSession.h"
+#include "app/EditorWindow.h"
 #include "app/FileWindow.h"
+#include "app/InputRouting.h"
 #include "app/LiveRebuild.h"
 #include "view/Material.h"
 #include "view/RenderPasses.h"
@@ -46,6 +49,15 @@ public:
     std::string presetPath;  // preset the window starts with (empty: the defaults)
     LiveRebuild liveRebuild; // builds the planet in the background; the frame only uploads
 
+    // The editor around the generator: both generators, each with its own
+    // parameters, undo history and last build; `planet` is the one shown.
+    std::unique_ptr<Planet> parkedPlanet; // the generator not shown; null until first switched to
+    EditSession sessions[2];              // indexed by GeneratorKind
+    EditorWindow editorWindow;
+    KeyRouter keyRouter;
+    KeyCommands keyCommands;            // what this frame's keys asked for (set by processInput)
+    bool guiHadKeyboardAtStart = false; // the GUI held the keyboard when this frame began
+
     // Starts the window; with a preset path, the planet starts with that preset.
     explicit Application(std::string startPreset = {});
     Application(const Application&) = delete;
@@ -61,4 +73,12 @@ public:
 private:
     // Brings the off-screen target to the framebuffer's size when it changed.
     void followFramebufferSize();
+    EditSession& session();
+    EditorStatus editorStatus() const;
+    // Carries out the editor's and the keys' requests, records the undo step
+    // and decides whether this frame rebuilds.
+    void applyEdits(const EditorActions& actions);
+    // The generator's update, unless its erosion is paused and nothing changed.
+    void updateGenerator();
+    void switchGenerator(GeneratorKind kind);
 };

@@ -12,6 +12,8 @@
 #include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
+#include "planet/PanelFit.h"
+#include "planet/ParameterSets.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
 #include "view/FramebufferPng.h"
@@ -39,6 +41,7 @@ void FileWindow::draw(Planet& planet) {
     ImGui::SetNextWindowPos(ImVec2(display.x - windowWidth - 10.0f, 10.0f), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(windowWidth, 130.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("File");
+    keepWindowInsideDisplay();
     ImGui::InputText("Path", path, sizeof(path));
     if (ImGui::IsItemHovered()) {
         ImGui::SetTooltip("Presets .json, meshes .glb .obj .ply, screenshots and heightmaps .png");
@@ -100,7 +103,9 @@ bool FileWindow::savePreset(const Planet& planet, const std::string& file) {
 bool FileWindow::loadPreset(Planet& planet, const std::string& file) {
     Preset preset;
     std::string error;
-    PlanetSettings settings = captureSettings(planet);
+    // A preset gives the same planet whatever the window held before: the
+    // keys it leaves out take their defaults.
+    PlanetSettings settings = defaultSettings(generatorOf(planet));
     if (!readPresetFile(file, preset, error) || !applyPreset(preset, settings, error)) {
         return report(false, "Load preset failed: " + error);
     }

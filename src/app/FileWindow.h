@@ -30,7 +30,8 @@ public:
 
     // The buttons' actions. Each reports its result and returns whether it succeeded.
     bool savePreset(const Planet& planet, const std::string& file);
-    // Applies the preset's values and sets regenerate, or changes nothing.
+    // Sets the planet to its generator's defaults overridden by the preset's
+    // values, and sets regenerate; or changes nothing when the preset is bad.
     bool loadPreset(Planet& planet, const std::string& file);
     bool exportMesh(const Planet& planet, const std::string& file);
     // The path must end in .png; see writeHeightmap for the files written.

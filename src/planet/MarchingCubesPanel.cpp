@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "planet/MarchingCubes.h"
+#include "planet/PanelFit.h"
 #include "planet/PanelRows.h"
 
 namespace {
@@ -65,6 +66,7 @@ void MarchingCubes::drawControls() {
     // height fits the contents. The user's own layout wins afterwards.
     ImGui::SetNextWindowSize(ImVec2(panelWidth, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("Marching Cubes Controls");
+    keepWindowInsideDisplay();
     regenerate |= drawPanelRows(*this, marchingCubesPanelRows());
 
     const float framerate = ImGui::GetIO().Framerate;

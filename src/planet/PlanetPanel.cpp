@@ -4,6 +4,7 @@
 // right after it; a clamp alone never asks for a rebuild.
 #include <imgui.h>
 
+#include "planet/PanelFit.h"
 #include "planet/PanelRows.h"
 #include "planet/Planet.h"
 
@@ -66,6 +67,7 @@ void Planet::drawControls() {
     // height fits the contents. The user's own layout wins afterwards.
     ImGui::SetNextWindowSize(ImVec2(panelWidth, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("Planet Controls", nullptr, 0);
+    keepWindowInsideDisplay();
     regenerate |= drawPanelRows(*this, planetPanelRows());
 
     const float framerate = ImGui::GetIO().Framerate;

@@ -32,6 +32,7 @@
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
+#include "planet/Seed.h"
 
 namespace {
 
@@ -263,13 +264,16 @@ void printSummary(std::ostream& out, const BakeOptions& options, const Planet& p
     out << line << std::flush;
 }
 
-// Generator defaults, then the preset, then each --set. Returns an exit code
-// on bad input.
+// Generator defaults, then the preset, then the seed's offsets, then each
+// --set. Returns an exit code on bad input.
 int resolveParameters(const BakeOptions& options, const Preset& preset, PlanetSettings& settings,
                       std::ostream& err) {
     std::string error;
     if (!options.presetPath.empty() && !applyPreset(preset, settings, error)) {
         return fail(err, bakeBadUsage, options.presetPath + ": " + error);
+    }
+    if (options.seed.has_value()) {
+        applySeed(*options.seed, settings);
     }
     for (const std::string& assignment : options.settings) {
         if (!applyAssignment(assignment, settings, error)) {

@@ -81,6 +81,13 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
                    "NAME=VALUE: set a parameter by its member name, after the preset; repeatable "
                    "(e.g. gridDetail=120, noiseOffset=1,2,3, enableCaves=1)")
         ->allow_extra_args(false);
+    int64_t seed = -1;
+    CLI::Option* seedOption =
+        app.add_option(
+               "--seed", seed,
+               "0 to 4294967295: set the noise, mountain and mask offsets from this seed as the app's "
+               "\"Seed\" field does (after --preset, before --set)")
+            ->check(CLI::Range(int64_t{0}, int64_t{4294967295}));
     app.add_option("--erode", erode, "sphere generator: erosion batches to run after generating, or 'all'");
     CLI::Option* outputOption = app.add_option("-o,--output", options.outputPath,
                                                "write the mesh; the format follows the extension: "
@@ -136,6 +143,9 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
         }
     }
     options.generatorGiven = generatorOption->count() > 0;
+    if (seedOption->count() > 0) {
+        options.seed = static_cast<uint32_t>(seed);
+    }
     parseGeneratorName(generator, options.generator);
     if (!erode.empty()) {
         if (erode == "all") {

@@ -25,6 +25,7 @@ struct BakeOptions {
     bool generatorGiven = false;       // --generator was on the command line
     std::string presetPath;            // --preset, empty if none
     std::vector<std::string> settings; // --set NAME=VALUE, in order
+    std::optional<uint32_t> seed;      // --seed: the three noise offsets, after the preset, before --set
     int64_t erodeBatches = 0;          // --erode; the whole budget when erodeAll
     bool erodeAll = false;
     std::string outputPath; // -o, empty if none

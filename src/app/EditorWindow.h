@@ -1,0 +1,42 @@
+// The "Editor" window: which generator is shown, undo / redo, reset to
+// defaults, the seed, the view reset, and for the cube-sphere the erosion's
+// progress with pause / resume / restart. It only reports what the user
+// asked for; the application carries it out.
+#pragma once
+
+#include <cstdint>
+
+#include "planet/PlanetParameters.h"
+
+// What the window shows.
+struct EditorStatus {
+    GeneratorKind generator = GeneratorKind::MarchingCubes;
+    bool canUndo = false;
+    bool canRedo = false;
+    int32_t dropletsDone = 0;   // sphere only: droplets run since the last rebuild
+    int32_t dropletBudget = 0;  // sphere only: droplets per rebuild in total
+    bool erosionPaused = false; // sphere only
+    bool erosionHalted = false; // sphere only: stopped on a height that is not a number
+};
+
+// What the user asked for this frame.
+struct EditorActions {
+    bool switchGenerator = false; // show `generator` instead
+    GeneratorKind generator = GeneratorKind::MarchingCubes;
+    bool undo = false;
+    bool redo = false;
+    bool resetToDefaults = false;
+    bool applySeed = false; // write the offsets of `seed` (typed, or drawn by "Random")
+    bool resetView = false;
+    bool pauseErosion = false;
+    bool resumeErosion = false;
+    bool restartErosion = false;
+};
+
+class EditorWindow {
+public:
+    uint32_t seed = 0; // the "Seed" field
+
+    // Draws the window; call inside the GUI frame.
+    EditorActions draw(const EditorStatus& status);
+};

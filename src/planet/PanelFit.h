@@ -1,0 +1,8 @@
+// Keeps a GUI window inside the display: called right after Begin, it moves
+// and shrinks the current window so that it lies within the display with a
+// small margin, every frame, so a window placed for a large framebuffer is
+// still whole (scrolling where it must) after the framebuffer shrinks.
+#pragma once
+
+// Call between Begin and End of the window to keep in view.
+void keepWindowInsideDisplay();

@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr float left = 650.0f;        // right of the generator's panel
-constexpr float windowWidth = 780.0f; // up to the File window
+constexpr float left = 650.0f; // right of the generator's panel
 
 // A disabled-looking button that reports no click when not enabled.
 bool buttonIf(bool enabled, const char* label) {
@@ -31,8 +30,8 @@ EditorActions EditorWindow::draw(const EditorStatus& status) {
     // A short strip at the top, between the generator's panel and the File
     // window, clear of the planet, until the user moves it.
     ImGui::SetNextWindowPos(ImVec2(left, 10.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(windowWidth, 0.0f), ImGuiCond_FirstUseEver);
-    ImGui::Begin("Editor");
+    // Its height follows its rows (the sphere's erosion row comes and goes).
+    ImGui::Begin("Editor", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
     keepWindowInsideDisplay();
 
     int generator = status.generator == GeneratorKind::MarchingCubes ? 0 : 1;

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glm/vector_relational.hpp>
 #include <nlohmann/json.hpp>
 
 #include "exchange/AtomicFile.h"
@@ -414,6 +415,11 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
     return PresetFileStatus::Loaded;
 }
 
+// Colours are written 0..255, the unit presets read them in.
+OrderedJson colourJson(const glm::vec3& stored) {
+    return OrderedJson::array({colourText(stored.x), colourText(stored.y), colourText(stored.z)});
+}
+
 } // namespace
 
 bool parsePreset(std::string_view text, Preset& preset, std::string& error) {
@@ -438,17 +444,20 @@ bool parsePreset(std::string_view text, Preset& preset, std::string& error) {
             "missing \"version\" (this program reads version " + std::to_string(presetFormatVersion) + ")";
         return false;
     }
-    const bool supported =
-        (version->kind == RawValue::Kind::Integer && version->integer == presetFormatVersion) ||
-        (version->kind == RawValue::Kind::Unsigned &&
-         version->unsignedInteger == static_cast<uint64_t>(presetFormatVersion));
-    if (!supported) {
-        error = "unsupported preset version " + describe(*version) + " (this program reads version " +
-                std::to_string(presetFormatVersion) + ")";
+    int64_t versionNumber = 0;
+    if (version->kind == RawValue::Kind::Integer) {
+        versionNumber = version->integer;
+    } else if (version->kind == RawValue::Kind::Unsigned && version->unsignedInteger <= 1000u) {
+        versionNumber = static_cast<int64_t>(version->unsignedInteger);
+    }
+    if (versionNumber < oldestPresetVersion || versionNumber > presetFormatVersion) {
+        error = "unsupported preset version " + describe(*version) + " (this program reads versions " +
+                std::to_string(oldestPresetVersion) + " to " + std::to_string(presetFormatVersion) + ")";
         return false;
     }
 
     Preset result;
+    result.unitColours = versionNumber == 1;
     for (const RawEntry& entry : reader.entries) {
         if (entry.key == "version") {
             continue;
@@ -503,16 +512,26 @@ bool applyPreset(const Preset& preset, PlanetSettings& settings, std::string& er
     }
     for (const auto& [parameter, value] : preset.entries) {
         if (!appliesTo(*parameter, settings.generator)) {
-            error = std::string(parameter->name) + " is a marching-cubes parameter; the " +
-                    generatorName(settings.generator) + " generator has none";
+            error = notApplicableMessage(*parameter, settings.generator);
             return false;
+        }
+        if (preset.unitColours && isColour(*parameter)) {
+            const glm::vec3& colour = std::get<glm::vec3>(value);
+            if (glm::any(glm::lessThan(colour, glm::vec3(0.0f))) ||
+                glm::any(glm::greaterThan(colour, glm::vec3(1.0f)))) {
+                error =
+                    std::string(parameter->name) + " is outside 0 to 1 per component (a version 1 preset)";
+                return false;
+            }
+            continue;
         }
         if (!checkParameterValue(*parameter, settings.generator, value, error)) {
             return false;
         }
     }
     for (const auto& [parameter, value] : preset.entries) {
-        settings.valueOf(*parameter) = value;
+        const bool storedAlready = preset.unitColours && isColour(*parameter);
+        settings.valueOf(*parameter) = storedAlready ? value : storedFromText(*parameter, value);
     }
     return true;
 }
@@ -523,7 +542,9 @@ std::string presetText(const PlanetSettings& settings) {
     document["generator"] = generatorName(settings.generator);
     for (const PlanetParameter& parameter : planetParameters()) {
         if (appliesTo(parameter, settings.generator)) {
-            document[parameter.name] = toJson(settings.valueOf(parameter));
+            document[parameter.name] = isColour(parameter)
+                                           ? colourJson(std::get<glm::vec3>(settings.valueOf(parameter)))
+                                           : toJson(settings.valueOf(parameter));
         }
     }
     return document.dump(2) + "\n";

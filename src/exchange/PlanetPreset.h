@@ -2,7 +2,10 @@
 // numbers, booleans or three-number arrays, with the format "version" and the
 // "generator" it was made for:
 //
-//   {"version": 1, "generator": "marching-cubes", "gridDetail": 200, "noiseOffset": [0, 0, 0], ...}
+//   {"version": 2, "generator": "marching-cubes", "gridDetail": 200, "grassCol": [19, 118, 0], ...}
+//
+// Colours are 0 to 255 per component, as the panels show them. Version 1
+// files, which held colours as 0 to 1, are still read as such.
 //
 // Reading is all or nothing: every key, type and range is checked before a
 // single value reaches the settings, so a bad file changes nothing.
@@ -15,10 +18,12 @@
 
 #include "planet/PlanetParameters.h"
 
-constexpr int presetFormatVersion = 1;
+constexpr int presetFormatVersion = 2;
+constexpr int oldestPresetVersion = 1; // colours 0 to 1
 
 // A preset whose form has been checked: known keys, values of the right type.
 struct Preset {
+    bool unitColours = false;                                               // version 1: colours 0 to 1
     bool hasGenerator = false;                                              // the file named its generator
     GeneratorKind generator = GeneratorKind::MarchingCubes;                 // valid when hasGenerator
     std::vector<std::pair<const PlanetParameter*, ParameterValue>> entries; // in file order

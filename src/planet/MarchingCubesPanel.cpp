@@ -67,9 +67,11 @@ void MarchingCubes::drawControls() {
     ImGui::SetNextWindowSize(ImVec2(panelWidth, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("Marching Cubes Controls");
     keepWindowInsideDisplay();
+    pushItemWidthForLabel("Base Planet Noise Frequency");
     regenerate |= drawPanelRows(*this, marchingCubesPanelRows());
 
     const float framerate = ImGui::GetIO().Framerate;
     ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", 1000.0f / framerate, framerate);
+    ImGui::PopItemWidth();
     ImGui::End();
 }

@@ -13,6 +13,13 @@ constexpr float smallestSide = 60.0f; // a window never shrinks below this
 
 } // namespace
 
+void pushItemWidthForLabel(const char* longestLabel) {
+    // A negative width is measured from the window's right edge.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushItemWidth(
+        -(ImGui::CalcTextSize(longestLabel).x + style.ItemInnerSpacing.x + style.WindowPadding.x));
+}
+
 void keepWindowInsideDisplay() {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     if (display.x <= 2.0f * margin || display.y <= 2.0f * margin) {

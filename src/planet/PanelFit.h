@@ -6,3 +6,7 @@
 
 // Call between Begin and End of the window to keep in view.
 void keepWindowInsideDisplay();
+
+// Makes the widgets of the current window leave room for the longest label
+// on their right, whatever the window's width; pair with ImGui::PopItemWidth.
+void pushItemWidthForLabel(const char* longestLabel);

@@ -68,10 +68,11 @@ void Planet::drawControls() {
     ImGui::SetNextWindowSize(ImVec2(panelWidth, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin("Planet Controls", nullptr, 0);
     keepWindowInsideDisplay();
+    pushItemWidthForLabel("Noise Roughness Scalar");
     regenerate |= drawPanelRows(*this, planetPanelRows());
 
     const float framerate = ImGui::GetIO().Framerate;
     ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", 1000.0f / framerate, framerate);
-
+    ImGui::PopItemWidth();
     ImGui::End();
 }

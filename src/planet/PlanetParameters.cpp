@@ -8,6 +8,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <type_traits>
@@ -39,6 +40,14 @@ PlanetParameter shared(const char* name, ParameterType type, ParameterField fiel
     return PlanetParameter{name, type, field, marchingCubes, sphere, false};
 }
 
+// A Planet member that only the sphere generator reads.
+PlanetParameter sphereOnly(const char* name, ParameterType type, ParameterField field,
+                           ParameterRange sphere) {
+    PlanetParameter parameter{name, type, field, freeRange, sphere, false};
+    parameter.sphereOnly = true;
+    return parameter;
+}
+
 PlanetParameter marchingCubesOnly(const char* name, ParameterType type, ParameterField field,
                                   ParameterRange range) {
     return PlanetParameter{name, type, field, range, freeRange, true};
@@ -53,7 +62,7 @@ using T = ParameterType;
 const std::array<PlanetParameter, 39>& table() {
     static const std::array<PlanetParameter, 39> parameters = {
         shared("planetRadius", T::Float, &P::planetRadius, freeRange, between(0.5, 10.0)),
-        shared("meshDetail", T::Int, &P::meshDetail, freeRange, between(2, 1000)),
+        sphereOnly("meshDetail", T::Int, &P::meshDetail, between(2, 1000)),
         shared("noiseLayers", T::Int, &P::noiseLayers, between(1, 10), between(1, 10)),
         shared("noiseScale", T::Float, &P::noiseScale, between(0.01, 0.2), between(0.01, 0.2)),
         shared("noiseRoughnessBase", T::Float, &P::noiseRoughnessBase, between(0.0, 400.0),
@@ -222,7 +231,42 @@ const PlanetParameter* findPlanetParameter(std::string_view name) {
 }
 
 bool appliesTo(const PlanetParameter& parameter, GeneratorKind kind) {
-    return kind == GeneratorKind::MarchingCubes || !parameter.marchingCubesOnly;
+    return kind == GeneratorKind::MarchingCubes ? !parameter.sphereOnly : !parameter.marchingCubesOnly;
+}
+
+std::string notApplicableMessage(const PlanetParameter& parameter, GeneratorKind kind) {
+    const GeneratorKind owner =
+        kind == GeneratorKind::Sphere ? GeneratorKind::MarchingCubes : GeneratorKind::Sphere;
+    std::string message = std::string(parameter.name) + " is a " + generatorName(owner) + " parameter; the " +
+                          generatorName(kind) + " generator has none";
+    if (parameter.sphereOnly) {
+        message += " (its grid is gridDetail)";
+    }
+    return message;
+}
+
+bool isColour(const PlanetParameter& parameter) {
+    const std::string_view name = parameter.name;
+    return parameter.type == ParameterType::Vec3 && name.size() > 3 && name.substr(name.size() - 3) == "Col";
+}
+
+float colourFromText(float component) {
+    return static_cast<float>(static_cast<double>(component) / 255.0);
+}
+
+double colourText(float stored) {
+    const double exact = static_cast<double>(stored) * 255.0;
+    // note: the reader goes through a float (colourFromText), so the text
+    // must survive that too; 9 significant digits always name the nearest float.
+    for (int digits = 1; digits <= 9; ++digits) {
+        char text[40];
+        std::snprintf(text, sizeof(text), "%.*g", digits, exact);
+        const double candidate = std::strtod(text, nullptr);
+        if (colourFromText(static_cast<float>(candidate)) == stored) {
+            return candidate;
+        }
+    }
+    return exact;
 }
 
 const ParameterRange& rangeFor(const PlanetParameter& parameter, GeneratorKind kind) {
@@ -438,6 +482,14 @@ bool parseParameterText(const PlanetParameter& parameter, std::string_view text,
     return false;
 }
 
+ParameterValue storedFromText(const PlanetParameter& parameter, const ParameterValue& value) {
+    if (!isColour(parameter)) {
+        return value;
+    }
+    const glm::vec3& text = std::get<glm::vec3>(value);
+    return glm::vec3(colourFromText(text.x), colourFromText(text.y), colourFromText(text.z));
+}
+
 bool applyAssignment(std::string_view assignment, PlanetSettings& settings, std::string& error) {
     const size_t equals = assignment.find('=');
     if (equals == std::string_view::npos || equals == 0) {
@@ -451,8 +503,7 @@ bool applyAssignment(std::string_view assignment, PlanetSettings& settings, std:
         return false;
     }
     if (!appliesTo(*parameter, settings.generator)) {
-        error =
-            std::string(parameter->name) + " is a marching-cubes parameter; the sphere generator has none";
+        error = notApplicableMessage(*parameter, settings.generator);
         return false;
     }
     ParameterValue value;
@@ -460,7 +511,7 @@ bool applyAssignment(std::string_view assignment, PlanetSettings& settings, std:
         !checkParameterValue(*parameter, settings.generator, value, error)) {
         return false;
     }
-    settings.valueOf(*parameter) = value;
+    settings.valueOf(*parameter) = storedFromText(*parameter, value);
     return true;
 }
 

@@ -47,6 +47,7 @@ struct PlanetParameter {
     ParameterRange marchingCubes; // range of the "Marching Cubes Controls" panel
     ParameterRange sphere;        // range of the "Planet Controls" panel
     bool marchingCubesOnly;       // a MarchingCubes member; the sphere generator lacks it
+    bool sphereOnly = false;      // read by the sphere generator only (meshDetail; the cubes use gridDetail)
 };
 
 using ParameterValue = std::variant<int32_t, float, bool, glm::vec3>;
@@ -56,6 +57,17 @@ std::span<const PlanetParameter> planetParameters();
 // Null when no parameter has that name.
 const PlanetParameter* findPlanetParameter(std::string_view name);
 bool appliesTo(const PlanetParameter& parameter, GeneratorKind kind);
+// "meshDetail is a sphere parameter; the marching-cubes generator has none"
+std::string notApplicableMessage(const PlanetParameter& parameter, GeneratorKind kind);
+
+// Colours are stored as 0..1 but written, read and checked as 0..255 per
+// component in presets and on the command line: the unit the panels show.
+bool isColour(const PlanetParameter& parameter);
+// A colour component from 0..255 to its stored 0..1 value.
+float colourFromText(float component);
+// The shortest decimal (0..255) whose colourFromText is the stored value
+// (when the stored value came from one; otherwise the closest).
+double colourText(float stored);
 const ParameterRange& rangeFor(const PlanetParameter& parameter, GeneratorKind kind);
 
 // A complete parameter set for one generator, one value per table entry
@@ -96,6 +108,9 @@ bool checkParameterValue(const PlanetParameter& parameter, GeneratorKind kind, c
 // three numbers separated by commas. False with a message on malformed text.
 bool parseParameterText(const PlanetParameter& parameter, std::string_view text, ParameterValue& value,
                         std::string& error);
+
+// A value as written (colours 0..255) turned into the stored value (0..1).
+ParameterValue storedFromText(const PlanetParameter& parameter, const ParameterValue& value);
 
 // Applies "name=value" to the settings after checking the name, the text and
 // the range. The settings are unchanged when it returns false.

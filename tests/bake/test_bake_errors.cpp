@@ -53,7 +53,7 @@ const std::vector<BadCase> badInput = {
     {"empty file", {"--preset", "PRESET"}, "", "not valid JSON"},
     {"not an object", {"--preset", "PRESET"}, "[1, 2, 3]", "must be a JSON object"},
     {"no version", {"--preset", "PRESET"}, "{\"gridDetail\": 60}", "missing \"version\""},
-    {"newer version", {"--preset", "PRESET"}, "{\"version\": 2}", "unsupported preset version 2"},
+    {"newer version", {"--preset", "PRESET"}, "{\"version\": 3}", "unsupported preset version 3"},
     {"unknown key",
      {"--preset", "PRESET"},
      "{\"version\": 1, \"gridDetial\": 60}",
@@ -125,6 +125,11 @@ const std::vector<BadCase> badInput = {
      "{\"version\": 1, \"gridDetail\": 50, \"gridDetail\": 600}",
      "duplicate key \"gridDetail\""},
     {"too large for a preset", {"--preset", "PRESET"}, std::string(1100000, ' '), "too large for a preset"},
+    {"sphere's grid for the marching cubes",
+     {"--set", "meshDetail=100"},
+     "",
+     "meshDetail is a sphere parameter; the marching-cubes generator has none (its grid is gridDetail)"},
+    {"colour above 255", {"--set", "grassCol=19,300,0"}, "", "0 to 255 per component"},
     {"sphere preset with a marching-cubes key",
      {"--preset", "PRESET"},
      "{\"version\": 1, \"generator\": \"sphere\", \"caveMaskCount\": 3}",
@@ -180,7 +185,7 @@ TEST(BakeErrors, BadInputExitsTwoNamesTheProblemAndWritesNothing) {
 TEST(BakeErrors, ValuesThePanelsDoNotClampAreAcceptedWhenFinite) {
     ScratchFolder scratch;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--set", smallGrid, "--set", "gain=1000", "--set", "steepBlend=-3", "--set", "meshDetail=5000"},
+             {"--set", smallGrid, "--set", "gain=1000", "--set", "steepBlend=-3", "--set", "oceanBlend=-1"},
              {"--set", smallGrid, "--set", "capDepth=0", "--set", "caveMaskBaseMultiplier=4", "--set",
               "maskOffset=-20000,0,1e6", "--set", "caveMaskMultiplier=-50"},
              {"--generator", "sphere", "--set", smallSphere, "--set", "shoreHeight=7", "--set",

@@ -55,7 +55,7 @@ TEST(BakeOutput, SavedPresetReproducesTheSameMeshAndPreset) {
     EXPECT_EQ(readText(scratch / "p.json"), readText(scratch / "q.json"));
 
     const nlohmann::json preset = nlohmann::json::parse(readText(scratch / "p.json"));
-    EXPECT_EQ(preset["version"], 1);
+    EXPECT_EQ(preset["version"], 2);
     EXPECT_EQ(preset["generator"], "marching-cubes");
     EXPECT_EQ(preset["gridDetail"], 50);
     EXPECT_EQ(preset["enableCaves"], true);

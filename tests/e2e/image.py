@@ -83,7 +83,9 @@ def main():
     elif cmd == "diff":
         other = load(sys.argv[3])
         pts = region(img, sys.argv[4:8])
-        changed = sum(1 for x, y in pts if max(abs(a - b) for a, b in zip(pixel(img, x, y), pixel(other, x, y))) > 24)
+        # an optional ninth argument: the channel difference that counts (default 24)
+        threshold = int(sys.argv[8]) if len(sys.argv) > 8 else 24
+        changed = sum(1 for x, y in pts if max(abs(a - b) for a, b in zip(pixel(img, x, y), pixel(other, x, y))) > threshold)
         print(f"{changed / len(pts):.4f}")
     elif cmd == "colours":
         pts = region(img, sys.argv[3:7])

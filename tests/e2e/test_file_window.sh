@@ -55,7 +55,7 @@ wait_for_lines '^Saved preset p1\.json$' 1 60
 python3 - "$RUN/p1.json" "$RUN/p2.json" <<'EOF'
 import json, sys
 preset = json.load(open(sys.argv[1]))
-preset.update(gridDetail=60, noiseScale=0.12, enableCaves=True, grassCol=[0.2, 0.6, 0.1])
+preset.update(gridDetail=60, noiseScale=0.12, enableCaves=True, grassCol=[51, 153, 25])
 json.dump(preset, open(sys.argv[2], "w"), indent=1)
 EOF
 first_count="$(last_vertex_count)"

@@ -56,7 +56,7 @@ TEST(ParameterAssignment, AcceptsEachKindOfValue) {
     std::string error;
     for (const char* assignment :
          {"gridDetail=120", "noiseScale=0.1", "enableCaves=1", "noiseOffset=1,2,3", "capDepth=false",
-          "caveMaskBaseMultiplier=4", "grassCol=0.1, 0.5, 0.1", "baseHeight=-2", "noiseLayers=+10"}) {
+          "caveMaskBaseMultiplier=4", "grassCol=19, 118, 0", "baseHeight=-2", "noiseLayers=+10"}) {
         EXPECT_TRUE(applyAssignment(assignment, settings, error)) << assignment << ": " << error;
     }
     EXPECT_EQ(std::get<int32_t>(valueNamed(settings, "gridDetail")), 120);
@@ -64,7 +64,9 @@ TEST(ParameterAssignment, AcceptsEachKindOfValue) {
     EXPECT_TRUE(std::get<bool>(valueNamed(settings, "enableCaves")));
     EXPECT_EQ(std::get<glm::vec3>(valueNamed(settings, "noiseOffset")), glm::vec3(1.0f, 2.0f, 3.0f));
     EXPECT_FALSE(std::get<bool>(valueNamed(settings, "capDepth")));
-    EXPECT_EQ(std::get<glm::vec3>(valueNamed(settings, "grassCol")), glm::vec3(0.1f, 0.5f, 0.1f));
+    // colours are typed 0..255, as the panels show them: this is the default grass
+    EXPECT_EQ(std::get<glm::vec3>(valueNamed(settings, "grassCol")),
+              std::get<glm::vec3>(valueNamed(marchingCubesDefaults(), "grassCol")));
     EXPECT_EQ(std::get<int32_t>(valueNamed(settings, "noiseLayers")), 10);
 
     MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
@@ -92,8 +94,8 @@ TEST(ParameterAssignment, RangesFollowTheChosenGeneratorsPanel) {
         {GeneratorKind::MarchingCubes, "caveMaskMultiplier=-1000", true},
         {GeneratorKind::MarchingCubes, "caveMaskCount=0", false},
         {GeneratorKind::MarchingCubes, "basePlanetNoiseFrequency=3.01", false},
-        // not on the marching-cubes panel, so free there; clamped by the sphere's
-        {GeneratorKind::MarchingCubes, "meshDetail=1", true},
+        // the sphere's grid; the marching cubes read gridDetail and refuse it
+        {GeneratorKind::MarchingCubes, "meshDetail=300", false},
         {GeneratorKind::Sphere, "meshDetail=1", false},
         {GeneratorKind::Sphere, "meshDetail=1000", true},
         {GeneratorKind::MarchingCubes, "gain=9", true},
@@ -308,4 +310,31 @@ TEST(PanelClamp, HoldsEachMemberToItsGeneratorsRange) {
     clampToPanelRange(sphere, GeneratorKind::Sphere, "gridDetail"); // a member the sphere lacks
     EXPECT_EQ(sphere.power, 10.0f);
     EXPECT_EQ(sphere.baseHeight, 0.0f);
+}
+
+TEST(ColourUnits, WholeComponentsAreTheStoredEightBitValuesAndReadBack) {
+    for (int i = 0; i <= 255; ++i) {
+        const float stored = static_cast<float>(i) / 255.0f; // how the defaults and the panels store them
+        EXPECT_EQ(colourFromText(static_cast<float>(i)), stored) << i;
+        EXPECT_EQ(colourText(stored), static_cast<double>(i)) << i;
+    }
+    // a preset written by one run reads back as the same colours
+    PlanetSettings settings = marchingCubesDefaults();
+    std::string error;
+    ASSERT_TRUE(applyAssignment("shoreCol=12.5,200,254.75", settings, error)) << error;
+    const std::string text = presetText(settings);
+    EXPECT_NE(text.find("\"version\": 2"), std::string::npos);
+    Preset preset;
+    PlanetSettings loaded = marchingCubesDefaults();
+    ASSERT_TRUE(parsePreset(text, preset, error) && applyPreset(preset, loaded, error)) << error;
+    EXPECT_EQ(std::get<glm::vec3>(valueNamed(loaded, "shoreCol")),
+              std::get<glm::vec3>(valueNamed(settings, "shoreCol")));
+    // 0..255 is the unit; a version 1 preset still holds 0..1
+    EXPECT_FALSE(applyAssignment("grassCol=256,0,0", settings, error));
+    EXPECT_NE(error.find("0 to 255 per component"), std::string::npos) << error;
+    ASSERT_TRUE(parsePreset(R"({"version": 1, "grassCol": [0.5, 1, 0]})", preset, error)) << error;
+    ASSERT_TRUE(applyPreset(preset, loaded, error)) << error;
+    EXPECT_EQ(std::get<glm::vec3>(valueNamed(loaded, "grassCol")), glm::vec3(0.5f, 1.0f, 0.0f));
+    ASSERT_TRUE(parsePreset(R"({"version": 1, "grassCol": [19, 118, 0]})", preset, error)) << error;
+    EXPECT_FALSE(applyPreset(preset, loaded, error));
 }

@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "planet/PanelLabels.h"
+
 namespace {
 
 constexpr int largestImageSide = 16384;
@@ -41,20 +43,31 @@ bool endsWithPng(const std::string& path) {
     return extension == ".png";
 }
 
+// One line per parameter: its name, type, and for each generator the panel
+// label and the allowed range ("-" where the generator has no such value;
+// "(preset/--set only)" where its panel has no widget for it).
 void listParameters(std::ostream& out) {
-    char line[160];
-    std::snprintf(line, sizeof(line), "%-26s %-6s %-30s %s\n", "parameter", "type", "marching-cubes range",
-                  "sphere range");
+    const auto column = [](const PlanetParameter& parameter, GeneratorKind kind) {
+        if (!appliesTo(parameter, kind)) {
+            return std::string("-");
+        }
+        const char* label = panelLabel(parameter, kind);
+        return std::string(label != nullptr ? label : "(preset/--set only)") + ": " +
+               describeRange(rangeFor(parameter, kind), parameter.type);
+    };
+    char line[256];
+    std::snprintf(line, sizeof(line), "%-25s %-5s %-52s %s\n", "parameter", "type",
+                  "marching-cubes panel label: range", "sphere panel label: range");
     out << line;
     for (const PlanetParameter& parameter : planetParameters()) {
         static const char* typeNames[] = {"int", "float", "bool", "vec3"};
-        const std::string sphere =
-            parameter.marchingCubesOnly ? std::string("-") : describeRange(parameter.sphere, parameter.type);
-        std::snprintf(line, sizeof(line), "%-26s %-6s %-30s %s\n", parameter.name,
+        std::snprintf(line, sizeof(line), "%-25s %-5s %-52s %s\n", parameter.name,
                       typeNames[static_cast<int>(parameter.type)],
-                      describeRange(parameter.marchingCubes, parameter.type).c_str(), sphere.c_str());
+                      column(parameter, GeneratorKind::MarchingCubes).c_str(),
+                      column(parameter, GeneratorKind::Sphere).c_str());
         out << line;
     }
+    out << "Colours are 0 to 255 per component, as the panels show them.\n";
 }
 
 int usageError(std::ostream& err, const std::string& message) {

@@ -1,0 +1,40 @@
+// Both control panels, opened at their default width, show every label
+// whole: nothing they draw reaches past the window's inner right edge.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "planet/MarchingCubes.h"
+#include "support/HeadlessPanel.h"
+
+namespace {
+
+class PanelWidth : public HeadlessPanel {
+protected:
+    PanelWidth() : HeadlessPanel(ImVec2(1900.0f, 1000.0f)) {}
+    void drawPanel() override { planet->drawControls(); }
+
+    void expectWhole(const char* title) {
+        for (int frame = 0; frame < 3; ++frame) {
+            drawFrame();
+        }
+        const ImGuiWindow* window = ImGui::FindWindowByName(title);
+        ASSERT_NE(window, nullptr) << title;
+        const float inner = window->Size.x - 2.0f * ImGui::GetStyle().WindowPadding.x;
+        EXPECT_LE(window->ContentSize.x, inner) << title << ": a label runs past the right edge";
+    }
+
+    std::unique_ptr<Planet> planet;
+};
+
+TEST_F(PanelWidth, marchingCubesLabelsFit) {
+    planet = std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
+    expectWhole("Marching Cubes Controls");
+}
+
+TEST_F(PanelWidth, sphereLabelsFit) {
+    planet = std::make_unique<Planet>();
+    expectWhole("Planet Controls");
+}
+
+} // namespace

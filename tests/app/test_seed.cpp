@@ -1,0 +1,78 @@
+// One seed, one planet: the seed typed into the app's "Seed" field and
+// `veltrane-bake --seed N` give the same three offsets, bit for bit, and the
+// mapping keeps its documented ranges.
+#include "EditorFrames.h"
+#include "bake/BakeTestSupport.h"
+#include "exchange/PlanetPreset.h"
+#include "planet/ParameterSets.h"
+#include "planet/Seed.h"
+
+using namespace baketest;
+
+namespace {
+
+class SeedInWindowAndTool : public EditorFrames {
+protected:
+    // Types the seed into the Editor window's field and leaves it with Enter.
+    void typeSeed(uint32_t seed) {
+        ASSERT_TRUE(hover("Editor", "Seed", 40.0f));
+        click();
+        ImGui::GetIO().AddInputCharactersUTF8(std::to_string(seed).c_str());
+        drawFrame();
+        pressKey(keyEnter);
+    }
+};
+
+TEST_F(SeedInWindowAndTool, giveTheSameOffsets) {
+    ScratchFolder scratch;
+    for (const uint32_t seed : {1u, 1337u, 4294967295u}) {
+        typeSeed(seed);
+        ASSERT_EQ(editor.seed, seed);
+
+        const std::string file = (scratch / "seeded.json").string();
+        const RunResult run =
+            bake({"--seed", std::to_string(seed), "--set", smallGrid, "--save-preset", file}, scratch);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        Preset preset;
+        std::string error;
+        PlanetSettings baked = defaultSettings(GeneratorKind::MarchingCubes);
+        ASSERT_TRUE(readPresetFile(file, preset, error) && applyPreset(preset, baked, error)) << error;
+
+        for (const char* name : {"noiseOffset", "mountainOffset", "maskOffset"}) {
+            const PlanetParameter& parameter = *findPlanetParameter(name);
+            EXPECT_EQ(std::get<glm::vec3>(captureSettings(generator).valueOf(parameter)),
+                      std::get<glm::vec3>(baked.valueOf(parameter)))
+                << name << " for seed " << seed;
+        }
+    }
+    // the seed touches the offsets only
+    PlanetSettings seeded = captureSettings(generator);
+    applySeed(0, seeded);
+    PlanetSettings defaults = defaultSettings(GeneratorKind::MarchingCubes);
+    applySeed(0, defaults);
+    EXPECT_TRUE(sameValues(seeded, defaults));
+}
+
+TEST(SeedMapping, staysInItsRangesAndSpreadsOut) {
+    glm::vec3 previous(0.0f);
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        const SeedOffsets offsets = offsetsForSeed(seed);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_GE(offsets.noiseOffset[c], -10.0f);
+            EXPECT_LE(offsets.noiseOffset[c], 10.0f);
+            EXPECT_GE(offsets.mountainOffset[c], -1000.0f);
+            EXPECT_LE(offsets.mountainOffset[c], 1000.0f);
+            EXPECT_GE(offsets.maskOffset[c], -1000.0f);
+            EXPECT_LE(offsets.maskOffset[c], 1000.0f);
+        }
+        EXPECT_NE(offsets.maskOffset, previous) << "seeds " << seed - 1 << " and " << seed;
+        previous = offsets.maskOffset;
+    }
+    // fixed for good: presets made from seeds name the offsets, but a seed
+    // written down must give the same planet in a later version
+    const SeedOffsets seven = offsetsForSeed(7);
+    EXPECT_EQ(seven.noiseOffset, glm::vec3(-2.203f, -9.664f, 8.015f));
+    EXPECT_EQ(seven.maskOffset, glm::vec3(-64.094f, -343.847f, -731.483f));
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "planet/MarchingCubes.h"
+#include "planet/PlanetParameters.h"
 #include "render/Shader.h"
 #include "view/Camera.h"
 
@@ -232,11 +233,11 @@ void Application::processInput() {
 }
 
 EditSession& Application::session() {
-    return sessions[indexOf(generatorOf(*planet))];
+    return sessions[indexOf(planet->kind())];
 }
 
 EditorStatus Application::editorStatus() const {
-    const GeneratorKind kind = generatorOf(*planet);
+    const GeneratorKind kind = planet->kind();
     const EditSession& current = sessions[indexOf(kind)];
     EditorStatus status;
     status.generator = kind;
@@ -250,7 +251,7 @@ EditorStatus Application::editorStatus() const {
 }
 
 void Application::switchGenerator(GeneratorKind kind) {
-    if (generatorOf(*planet) == kind) {
+    if (planet->kind() == kind) {
         return;
     }
     if (parkedPlanet == nullptr) {
@@ -282,7 +283,7 @@ void Application::applyEdits(const EditorActions& actions) {
 
 void Application::updateGenerator() {
     EditSession& current = session();
-    const bool paused = generatorOf(*planet) == GeneratorKind::Sphere && current.erosionPaused;
+    const bool paused = planet->kind() == GeneratorKind::Sphere && current.erosionPaused;
     if (paused && !planet->regenerate) {
         return;
     }

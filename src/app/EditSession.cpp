@@ -44,7 +44,7 @@ void EditSession::applyRequests(const EditorActions& actions, bool undoKey, bool
         redo(planet);
     }
     if (actions.resetToDefaults) {
-        applySettings(defaultSettings(generatorOf(planet)), planet);
+        applySettings(defaultSettings(planet.kind()), planet);
     }
     if (actions.applySeed) {
         PlanetSettings seeded = captureSettings(planet);

@@ -105,7 +105,7 @@ bool FileWindow::loadPreset(Planet& planet, const std::string& file) {
     std::string error;
     // A preset gives the same planet whatever the window held before: the
     // keys it leaves out take their defaults.
-    PlanetSettings settings = defaultSettings(generatorOf(planet));
+    PlanetSettings settings = defaultSettings(planet.kind());
     if (!readPresetFile(file, preset, error) || !applyPreset(preset, settings, error)) {
         return report(false, "Load preset failed: " + error);
     }

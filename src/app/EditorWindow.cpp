@@ -74,14 +74,7 @@ EditorActions EditorWindow::draw(const EditorStatus& status) {
     }
 
     if (status.generator == GeneratorKind::Sphere) {
-        const float share = status.dropletBudget > 0 ? static_cast<float>(status.dropletsDone) /
-                                                           static_cast<float>(status.dropletBudget)
-                                                     : 1.0f;
-        ImGui::Text("Erosion: %d / %d droplets%s", status.dropletsDone, status.dropletBudget,
-                    status.erosionHalted ? " (halted)" : (status.erosionPaused ? " (paused)" : ""));
-        ImGui::SameLine();
-        ImGui::ProgressBar(share, ImVec2(160.0f, 0.0f));
-        ImGui::SameLine();
+        // The buttons lead the row so they stay put while the count grows.
         if (status.erosionPaused) {
             actions.resumeErosion = ImGui::Button("Resume");
         } else {
@@ -89,6 +82,14 @@ EditorActions EditorWindow::draw(const EditorStatus& status) {
         }
         ImGui::SameLine();
         actions.restartErosion = ImGui::Button("Restart erosion");
+        ImGui::SameLine();
+        const float share = status.dropletBudget > 0 ? static_cast<float>(status.dropletsDone) /
+                                                           static_cast<float>(status.dropletBudget)
+                                                     : 1.0f;
+        ImGui::ProgressBar(share, ImVec2(160.0f, 0.0f));
+        ImGui::SameLine();
+        ImGui::Text("Erosion: %d / %d droplets%s", status.dropletsDone, status.dropletBudget,
+                    status.erosionHalted ? " (halted)" : (status.erosionPaused ? " (paused)" : ""));
     }
     ImGui::End();
     return actions;

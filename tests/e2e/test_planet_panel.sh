@@ -23,13 +23,31 @@ stars=$(image stars "$WORK/planet.png" 1500 600 1900 1000)
 [ "$stars" -gt 10 ] || fail "no stars around the planet"
 
 # ctrl+click turns the "Noise Scale" slider into a text field; type a value.
+# ctrl is held across a few slow frames so that the click sees it.
 xdotool mousemove --window "$window" 195 177
 sleep 0.3
-xdotool keydown ctrl click 1 keyup ctrl
+xdotool keydown ctrl
+sleep 0.8
+xdotool click 1
+sleep 0.8
+xdotool keyup ctrl
 sleep 0.5
 xdotool type --delay 50 "0.15"
 xdotool key Return
 wait_for_lines '^Time Taken: ' 2 120
+# Rebuilds start only for new values: "0" (lifted to 0.01 by the clamp), "0.1"
+# and "0.15" at most, however many frames the field shows each of them.
+# A rebuild stalls the frame loop, so the count is taken once no new one has
+# finished for a minute.
+builds=$(grep -c '^Time Taken: ' "$WORK/stdout.txt")
+quiet=0
+while [ $quiet -lt 60 ]; do
+    sleep 5
+    now=$(grep -c '^Time Taken: ' "$WORK/stdout.txt")
+    if [ "$now" = "$builds" ]; then quiet=$((quiet + 5)); else quiet=0; builds=$now; fi
+done
+echo "rebuilds started by typing 0.15 into Noise Scale: $((builds - 1))"
+[ $((builds - 1)) -le 3 ] || fail "typing 0.15 started $((builds - 1)) rebuilds"
 tail -n 2 "$WORK/stdout.txt" > "$WORK/second_build.txt"
 grep -qE '^Vertex Count: [1-9][0-9]*$' <(sed -n 1p "$WORK/second_build.txt") || fail "the rebuild printed no vertex count first"
 grep -qE '^Time Taken: [0-9]+\.[0-9]{3}$' <(sed -n 2p "$WORK/second_build.txt") || fail "the rebuild printed no timing second"

@@ -35,7 +35,10 @@ shot start
 click $((w - 300)) 46
 xdotool type --delay 80 "waxdsqecvrfz.json"
 shot typed
-xdotool key Return
+# Held over a frame: a press and release inside one event poll is not seen.
+xdotool keydown Return
+sleep 0.4
+xdotool keyup Return
 share=$(changed "$WORK/start.png" "$WORK/typed.png")
 echo "planet pixels changed by typing a path: $share"
 [ "$share" = "0.0000" ] || fail "typing into the path field moved the planet"

@@ -33,27 +33,24 @@ sleep 0.8
 xdotool keyup ctrl
 sleep 0.5
 xdotool type --delay 50 "0.15"
+sleep 1
+# Enter leaves the field (held over a frame: a press and release inside one
+# event poll is not seen); while the field is open only silent previews run.
+xdotool keydown Return
+sleep 0.4
+xdotool keyup Return
 wait_for_lines '^Time Taken: ' 2 120
-# Rebuilds start only for new values: "0" (lifted to 0.01 by the clamp), "0.1"
-# and "0.15" at most, however many frames the field shows each of them.
-# A rebuild stalls the frame loop, so the count is taken once no new one has
-# finished for 20 seconds.
+# Full builds start only for new values: however many frames the field showed
+# "0" (lifted to 0.01 by the clamp), at most "0.01", "0.1" and "0.15".
 builds=$(grep -c '^Time Taken: ' "$WORK/stdout.txt")
 quiet=0
-while [ $quiet -lt 20 ]; do
+while [ $quiet -lt 15 ]; do
     sleep 5
     now=$(grep -c '^Time Taken: ' "$WORK/stdout.txt")
     if [ "$now" = "$builds" ]; then quiet=$((quiet + 5)); else quiet=0; builds=$now; fi
 done
-echo "rebuilds started by typing 0.15 into Noise Scale: $((builds - 1))"
-[ $((builds - 1)) -le 3 ] || fail "typing 0.15 started $((builds - 1)) rebuilds"
-# Enter leaves the field (held over a frame: a press and release inside one
-# event poll, as during a rebuild, is not seen), and starts nothing new.
-xdotool keydown Return
-sleep 0.4
-xdotool keyup Return
-sleep 2
-[ "$(grep -c '^Time Taken: ' "$WORK/stdout.txt")" = "$builds" ] || fail "Enter on the typed value rebuilt again"
+echo "full builds started by typing 0.15 into Noise Scale: $((builds - 1))"
+[ $((builds - 1)) -le 3 ] || fail "typing 0.15 started $((builds - 1)) full builds"
 tail -n 2 "$WORK/stdout.txt" > "$WORK/second_build.txt"
 grep -qE '^Vertex Count: [1-9][0-9]*$' <(sed -n 1p "$WORK/second_build.txt") || fail "the rebuild printed no vertex count first"
 grep -qE '^Time Taken: [0-9]+\.[0-9]{3}$' <(sed -n 2p "$WORK/second_build.txt") || fail "the rebuild printed no timing second"

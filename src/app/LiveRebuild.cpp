@@ -100,6 +100,8 @@ bool LiveRebuild::showFinished(MarchingCubes& planet) {
     const auto uploaded =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     std::cout << "Vertex Count: " << planet.vertices.size() << std::endl;
+    planet.nonFiniteSamples = result->nonFiniteSamples;
+    planet.reportBuildProblems();
     std::cout << "Time Taken: " << result->seconds + static_cast<double>(uploaded.count()) / 1e9 << std::endl;
     return true;
 }

@@ -142,6 +142,7 @@ BuildResult PlanetBuilder::build(Job& job) {
     result.gridDetail = generator.gridDetail;
     result.status = generator.buildMeshArrays(BuildControl{&cancelFlag, &progressValue});
     result.seconds = secondsSince(start);
+    result.nonFiniteSamples = generator.nonFiniteSamples;
     if (result.status == BuildStatus::Built) {
         result.vertices = std::move(generator.vertices);
         result.indices = std::move(generator.indices);

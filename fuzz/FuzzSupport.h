@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "exchange/PlanetPreset.h"
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
-#include "exchange/PlanetPreset.h"
 
 namespace fuzzsupport {
 
@@ -49,9 +49,12 @@ inline void requireFinite(const PlanetSettings& settings) {
 // destroyed: their destructors would delete GL objects, and a fuzzer has no
 // GL context.
 inline const PlanetSettings& defaultSettings(GeneratorKind kind) {
-    static const PlanetSettings marchingCubes =
-        captureSettings(*new MarchingCubes(MarchingCubes::InitialBuild::Deferred));
-    static const PlanetSettings sphere = captureSettings(*new Planet());
+    // held by static pointers, so the leak checker sees them as still in use
+    static const MarchingCubes* const marchingCubesPlanet =
+        new MarchingCubes(MarchingCubes::InitialBuild::Deferred);
+    static const Planet* const spherePlanet = new Planet();
+    static const PlanetSettings marchingCubes = captureSettings(*marchingCubesPlanet);
+    static const PlanetSettings sphere = captureSettings(*spherePlanet);
     return kind == GeneratorKind::MarchingCubes ? marchingCubes : sphere;
 }
 

@@ -53,19 +53,27 @@ class Soak:
 
     # ---- processes -------------------------------------------------------
     def start_xvfb(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
-                                      "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
-                                     stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
-        os.close(write_end)
-        display = os.read(read_end, 32).decode().strip()
-        os.close(read_end)
-        os.environ["DISPLAY"] = ":" + display
-        for _ in range(100):
-            if subprocess.call(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
-                return
-            time.sleep(0.1)
-        raise SystemExit("Xvfb did not start")
+        # note: with other servers starting at the same time, Xvfb may pick a
+        # display another one takes first and exit; a fresh start picks again
+        for _ in range(5):
+            read_end, write_end = os.pipe()
+            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                                          "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
+                                         stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
+            os.close(write_end)
+            display = os.read(read_end, 32).decode().strip()
+            os.close(read_end)
+            os.environ["DISPLAY"] = ":" + display
+            for _ in range(600):
+                if self.xvfb.poll() is not None:
+                    break
+                if subprocess.call(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
+                    return
+                time.sleep(0.1)
+            if self.xvfb.poll() is None:
+                self.xvfb.kill()
+            self.xvfb.wait()
+        raise SystemExit("Xvfb did not start (see xvfb.log)")
 
     def start_app(self):
         env = dict(os.environ)

@@ -61,8 +61,16 @@ class Soak:
                                           "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
                                          stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
             os.close(write_end)
-            display = os.read(read_end, 32).decode().strip()
+            # the number arrives newline-terminated, perhaps in pieces; closing
+            # the pipe before the newline makes Xvfb give up
+            text = b""
+            while not text.endswith(b"\n"):
+                piece = os.read(read_end, 32)
+                if not piece:
+                    break
+                text += piece
             os.close(read_end)
+            display = text.decode().strip()
             os.environ["DISPLAY"] = ":" + display
             for _ in range(600):
                 if self.xvfb.poll() is not None:
@@ -141,8 +149,9 @@ class Soak:
         self.xdo("keyup", key)
 
     def file_window_path(self, text):
-        width, _ = self.geometry()
-        left = width - 450
+        # note: the File window opens at the first width's top right and stays
+        # there when the window is resized
+        left = self.first_width - 450
         self.click(left + 150, 46)
         self.hold("End", 0.3)
         self.xdo("keydown", "shift", "keydown", "Home")
@@ -210,7 +219,8 @@ class Soak:
         self.count("preset save")
 
     def resize(self):
-        self.xdo("windowsize", "--sync", self.window, self.random.randint(900, 1900), self.random.randint(720, 1050))
+        # wide enough that the File window stays in view
+        self.xdo("windowsize", "--sync", self.window, self.random.randint(1500, 1900), self.random.randint(720, 1050))
         time.sleep(0.5)
         self.count("resize")
 
@@ -248,6 +258,7 @@ class Soak:
             self.findings.append("the first build never finished")
             self.finish()
         self.write_presets()
+        self.first_width, _ = self.geometry()
         self.started = time.time()
         first = self.baseline()
         print("soak: baseline resident size %.0f MB" % first, flush=True)

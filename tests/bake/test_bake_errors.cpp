@@ -224,11 +224,21 @@ TEST(BakeErrors, UnreadableInputAndUnwritableOutputExitOneBeforeAnyWork) {
         {{"--preset", "/proc/self/mem"}, "cannot read the preset file: Input/output error"},
     };
     const std::vector<std::string> before = scratch.entries();
+    // The address-space limit proves the refusal comes before the mesh's
+    // memory is taken. AddressSanitizer's shadow reservation alone exceeds
+    // it, so a sanitized build checks the messages and exit codes without it.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool limitMemory = false;
+#else
+    const bool limitMemory = true;
+#endif
     for (const auto& [args, message] : cases) {
-        std::vector<std::string> all = {"--as=250000000", "--",    VELTRANE_BAKE_PATH,
-                                        "--quiet",        "--set", "gridDetail=600"};
+        std::vector<std::string> all = {"--quiet", "--set", "gridDetail=600"};
         all.insert(all.end(), args.begin(), args.end());
-        const RunResult run = runProgram("/usr/bin/prlimit", all, scratch);
+        if (limitMemory) {
+            all.insert(all.begin(), {"--as=250000000", "--", VELTRANE_BAKE_PATH});
+        }
+        const RunResult run = runProgram(limitMemory ? "/usr/bin/prlimit" : VELTRANE_BAKE_PATH, all, scratch);
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
         EXPECT_TRUE(scratch.entries() == before) << "a file was left or replaced";

@@ -85,7 +85,10 @@ class Soak:
 
     def start_app(self):
         env = dict(os.environ)
-        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        # stdbuf line-buffers the app's stdout through LD_PRELOAD, which puts its
+        # library ahead of the sanitizer runtime; that order is harmless here.
+        # Leaks are not checked: the GL driver keeps allocations until exit.
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
         self.stdout_path = os.path.join(self.work, "stdout.txt")
         self.stderr_path = os.path.join(self.work, "stderr.txt")

@@ -37,7 +37,8 @@ struct BuildResult {
     double seconds = 0.0;          // time the build took on the worker
     std::vector<Vertex> vertices;  // the mesh, normals included
     std::vector<uint32_t> indices; // three per triangle
-    uint64_t nonFiniteSamples = 0; // density samples that were NaN or infinite (replaced, see FiniteDensity.h)
+    uint64_t nonFiniteSamples =
+        0; // density samples that were NaN or infinite (replaced, see FiniteDensity.h)
 };
 
 class PlanetBuilder {

@@ -40,25 +40,6 @@ std::string systemMessage(int code) {
     return std::strerror(code);
 }
 
-const char* fileKindName(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a directory";
-    }
-    if (S_ISCHR(mode)) {
-        return "a character device";
-    }
-    if (S_ISBLK(mode)) {
-        return "a block device";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a FIFO";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "not a regular file";
-}
-
 // ---------------------------------------------------------------------------
 // Temporary names that a signal must not leave behind. The handler only reads
 // fixed arrays and calls unlink, both safe in a signal handler.
@@ -229,6 +210,25 @@ std::string descriptorLink(int descriptor) {
 }
 
 } // namespace
+
+const char* fileKindName(unsigned int mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISCHR(mode)) {
+        return "a character device";
+    }
+    if (S_ISBLK(mode)) {
+        return "a block device";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
 
 AtomicFile::~AtomicFile() {
     if (descriptor >= 0) {

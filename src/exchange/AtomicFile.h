@@ -59,5 +59,8 @@ private:
 // call it for every output before any work starts.
 bool checkOutputPath(const std::string& path, std::string& error);
 
+// "a directory", "a FIFO", ... for a file type that is not a regular file.
+const char* fileKindName(unsigned int mode);
+
 // Writes the whole of data to path through an AtomicFile.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);

@@ -343,25 +343,6 @@ OrderedJson toJson(const ParameterValue& value) {
     return OrderedJson::array({shortestDouble(v.x), shortestDouble(v.y), shortestDouble(v.z)});
 }
 
-const char* fileKindName(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a directory";
-    }
-    if (S_ISCHR(mode)) {
-        return "a character device";
-    }
-    if (S_ISBLK(mode)) {
-        return "a block device";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a FIFO";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "not a regular file";
-}
-
 // Reads at most limit + 1 bytes of a regular file. O_NONBLOCK keeps the open
 // of a FIFO from waiting for a writer; fstat then refuses it.
 PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::string& text,

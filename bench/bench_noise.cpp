@@ -1,6 +1,8 @@
 // Cost of one noise evaluation: each kind through noiseOfType, and getNoise with
 // the settings every planet generator assigns (one OpenSimplex2S evaluation of
-// the skewed point) and with three FBm octaves for comparison.
+// the skewed point) and with three FBm octaves for comparison; and the same
+// settings through the vectorised batch, per point.
+#include "noise/NoiseBatch.h"
 #include "noise/NoiseGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -76,6 +78,23 @@ void getNoiseFBm3(benchmark::State& state) {
     runGetNoise(state, static_cast<int32_t>(FractalType::FBm));
 }
 
+void getNoiseBatchProgramSettings(benchmark::State& state) {
+    const NoiseGenerator g = NoiseGenerator::terrainSettings();
+    const std::vector<Point> points = samplePoints(5000.0f);
+    std::vector<float> xs, ys, zs;
+    for (const Point& p : points) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+        zs.push_back(p.z);
+    }
+    std::vector<float> out(points.size());
+    for (auto _ : state) {
+        noise::getNoiseBatch(g, xs.data(), ys.data(), zs.data(), out.data(), out.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(points.size()));
+}
+
 } // namespace
 
 BENCHMARK(openSimplex2);
@@ -86,3 +105,4 @@ BENCHMARK(valueCubic);
 BENCHMARK(value);
 BENCHMARK(getNoiseProgramSettings);
 BENCHMARK(getNoiseFBm3);
+BENCHMARK(getNoiseBatchProgramSettings);

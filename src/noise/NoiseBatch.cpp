@@ -1,0 +1,332 @@
+// getNoise over arrays of points: the plain OpenSimplex2S kind evaluated in
+// vector lanes with Google Highway, compiled once per instruction set and
+// picked at run time (HWY_DYNAMIC_DISPATCH), so a baseline x86-64 still runs.
+//
+// Method: each lane performs exactly the single-point code's operations in its
+// order: the same products and sums (the noise library is built without fused
+// multiply-adds), float-to-int truncation on clamped values, wrapping 32-bit
+// hash products and the gradient rows fetched by a gather. The scalar code's
+// branches become selects: each lane adds a vertex term only where the scalar
+// code would, and a lane that adds nothing keeps its value untouched (adding
+// +0 would turn a -0 into +0). Both arms of each axis choice are computed, so
+// a point costs 14 vertex terms instead of 8; with 16 lanes (AVX-512) that is
+// still several times faster than one point at a time.
+//
+// This file is included once per instruction set by Highway's foreach_target.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "noise/NoiseBatch.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "noise/NoiseBatch.h"
+#include "noise/NoiseLattice.h"
+#include "noise/NoiseLayering.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace noise {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;
+using DU = hn::RebindToUnsigned<DF>;
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
+using VU = hn::Vec<DU>;
+using MF = hn::Mask<DF>;
+
+// clampCoordinate: NaN fails both comparisons and passes through.
+HWY_INLINE VF clampLanes(VF v) {
+    const DF df;
+    const VF low = hn::Set(df, latticeMin);
+    const VF high = hn::Set(df, latticeMax);
+    v = hn::IfThenElse(hn::Lt(v, low), low, v);
+    return hn::IfThenElse(hn::Gt(v, high), high, v);
+}
+
+// The lattice cell along one axis of a clamped coordinate: latticeFloor, the
+// offset inside the cell and the primed corner word.
+struct AxisCell {
+    VF offset;
+    VU primed;
+};
+
+HWY_INLINE AxisCell axisCell(VF v, uint32_t prime) {
+    const DF df;
+    const DI di;
+    const DU du;
+    // truncateToLattice maps NaN to 0; the clamp has already run
+    const VI truncated = hn::ConvertTo(di, hn::IfThenElseZero(hn::Eq(v, v), v));
+    // minus one below zero: the mask's all-ones word is -1
+    const VI floor = hn::Add(truncated, hn::BitCast(di, hn::VecFromMask(df, hn::Lt(v, hn::Zero(df)))));
+    AxisCell cell;
+    cell.offset = hn::Sub(v, hn::ConvertTo(df, floor));
+    cell.primed = hn::Mul(hn::BitCast(du, floor), hn::Set(du, prime));
+    return cell;
+}
+
+HWY_INLINE VF pow4Lanes(VF a) {
+    const VF a2 = hn::Mul(a, a);
+    return hn::Mul(a2, a2);
+}
+
+// gradientDot: hash, fold, gather the gradient row, dot in the written order.
+HWY_INLINE VF gradientDotLanes(VU s, VU X, VU Y, VU Z, VF dx, VF dy, VF dz) {
+    const DF df;
+    const DI di;
+    const DU du;
+    VU h = hn::Mul(hn::Xor(hn::Xor(hn::Xor(s, X), Y), Z), hn::Set(du, hashMultiplier));
+    h = hn::Xor(h, hn::ShiftRight<15>(h));
+    const VI row = hn::BitCast(di, hn::And(h, hn::Set(du, 63u << 2)));
+    const VF gx = hn::GatherIndex(df, gradients3D, row);
+    const VF gy = hn::GatherIndex(df, gradients3D + 1, row);
+    const VF gz = hn::GatherIndex(df, gradients3D + 2, row);
+    return hn::Add(hn::Add(hn::Mul(dx, gx), hn::Mul(dy, gy)), hn::Mul(dz, gz));
+}
+
+// One vertex term: kernel a^4 times the gradient dot.
+HWY_INLINE VF vertexTerm(VF a, VU s, VU X, VU Y, VU Z, VF dx, VF dy, VF dz) {
+    return hn::Mul(pow4Lanes(a), gradientDotLanes(s, X, Y, Z, dx, dy, dz));
+}
+
+// addVertex: value + term where the lane's kernel base is positive (and the
+// lane takes this arm), else the value unchanged.
+HWY_INLINE VF addWhere(MF take, VF value, VF term) {
+    return hn::IfThenElse(take, hn::Add(value, term), value);
+}
+
+// openSimplex2SNoise on lanes of lattice-space points.
+HWY_INLINE VF openSimplex2SLanes(VU s, VF x, VF y, VF z) {
+    const DF df;
+    const DU du;
+    const VF zero = hn::Zero(df);
+
+    // cell corner and fractional position (floorCell clamps again)
+    const AxisCell cx = axisCell(clampLanes(x), primeX);
+    const AxisCell cy = axisCell(clampLanes(y), primeY);
+    const AxisCell cz = axisCell(clampLanes(z), primeZ);
+    const VF xr = cx.offset, yr = cy.offset, zr = cz.offset;
+    const VU X = cx.primed, Y = cy.primed, Z = cz.primed;
+    const VU s2 = hn::Add(s, hn::Set(du, secondLatticeSeed));
+
+    // truncationMask(-0.5, r): -0.5 - r <= -1
+    const VF half = hn::Set(df, -0.5f);
+    const VF minusOne = hn::Set(df, -1.0f);
+    const VF one = hn::Set(df, 1.0f);
+    const MF upperX = hn::Le(hn::Sub(half, xr), minusOne);
+    const MF upperY = hn::Le(hn::Sub(half, yr), minusOne);
+    const MF upperZ = hn::Le(hn::Sub(half, zr), minusOne);
+    const VU mXu = hn::BitCast(du, hn::VecFromMask(df, upperX));
+    const VU mYu = hn::BitCast(du, hn::VecFromMask(df, upperY));
+    const VU mZu = hn::BitCast(du, hn::VecFromMask(df, upperZ));
+    const VF mX = hn::IfThenElseZero(upperX, minusOne);
+    const VF mY = hn::IfThenElseZero(upperY, minusOne);
+    const VF mZ = hn::IfThenElseZero(upperZ, minusOne);
+    const VF sX = hn::IfThenElse(upperX, minusOne, one);
+    const VF sY = hn::IfThenElse(upperY, minusOne, one);
+    const VF sZ = hn::IfThenElse(upperZ, minusOne, one);
+
+    const VU pX = hn::Set(du, primeX);
+    const VU pY = hn::Set(du, primeY);
+    const VU pZ = hn::Set(du, primeZ);
+    const VU XA = hn::Add(X, hn::And(mXu, pX));
+    const VU YA = hn::Add(Y, hn::And(mYu, pY));
+    const VU ZA = hn::Add(Z, hn::And(mZu, pZ));
+    const VU XB = hn::Add(X, hn::AndNot(mXu, pX));
+    const VU YB = hn::Add(Y, hn::AndNot(mYu, pY));
+    const VU ZB = hn::Add(Z, hn::AndNot(mZu, pZ));
+    const VU XC = hn::Add(X, pX);
+    const VU YC = hn::Add(Y, pY);
+    const VU ZC = hn::Add(Z, pZ);
+    const VU XD = hn::Add(X, hn::And(mXu, hn::Set(du, primeX * 2u)));
+    const VU YD = hn::Add(Y, hn::And(mYu, hn::Set(du, primeY * 2u)));
+    const VU ZD = hn::Add(Z, hn::And(mZu, hn::Set(du, primeZ * 2u)));
+
+    const VF threeQuarters = hn::Set(df, 0.75f);
+    const VF x0 = hn::Add(xr, mX);
+    const VF y0 = hn::Add(yr, mY);
+    const VF z0 = hn::Add(zr, mZ);
+    const VF a0 = hn::Sub(hn::Sub(hn::Sub(threeQuarters, hn::Mul(x0, x0)), hn::Mul(y0, y0)), hn::Mul(z0, z0));
+    const VF x1 = hn::Sub(xr, hn::Set(df, 0.5f));
+    const VF y1 = hn::Sub(yr, hn::Set(df, 0.5f));
+    const VF z1 = hn::Sub(zr, hn::Set(df, 0.5f));
+    const VF a1 = hn::Sub(hn::Sub(hn::Sub(threeQuarters, hn::Mul(x1, x1)), hn::Mul(y1, y1)), hn::Mul(z1, z1));
+
+    const VF two = hn::Set(df, 2.0f);
+    const VF fX0 = hn::Mul(hn::Mul(two, sX), x1);
+    const VF fY0 = hn::Mul(hn::Mul(two, sY), y1);
+    const VF fZ0 = hn::Mul(hn::Mul(two, sZ), z1);
+    const VF minusTwo = hn::Set(df, -2.0f);
+    const VF four = hn::Set(df, 4.0f);
+    const VF fX1 = hn::Sub(hn::Mul(hn::Sub(minusTwo, hn::Mul(four, mX)), x1), one);
+    const VF fY1 = hn::Sub(hn::Mul(hn::Sub(minusTwo, hn::Mul(four, mY)), y1), one);
+    const VF fZ1 = hn::Sub(hn::Mul(hn::Sub(minusTwo, hn::Mul(four, mZ)), z1), one);
+
+    // the two nearest vertices always reach the point
+    VF value = hn::Add(vertexTerm(a0, s, XA, YA, ZA, x0, y0, z0), vertexTerm(a1, s2, XC, YC, ZC, x1, y1, z1));
+
+    // One axis group: the near arm adds the first-lattice neighbour across
+    // this axis; the far arm adds the one across the other two axes and maybe
+    // the second-lattice neighbour, which then replaces a final vertex.
+    const auto axisGroup = [&](VF value_, VF aNear, VF termNear, VF aFar, VF termFar, VF aSecond,
+                               VF termSecond, MF& skip) {
+        const MF near = hn::Gt(aNear, zero);
+        const VF nearValue = hn::Add(value_, termNear);
+        VF farValue = addWhere(hn::Gt(aFar, zero), value_, termFar);
+        const MF second = hn::AndNot(near, hn::Gt(aSecond, zero));
+        farValue = addWhere(second, farValue, termSecond);
+        skip = second;
+        return hn::IfThenElse(near, nearValue, farValue);
+    };
+
+    MF skipX, skipY, skipZ;
+    {
+        const VF aNear = hn::Add(fX0, a0);
+        const VF aFar = hn::Add(hn::Add(fY0, fZ0), a0);
+        const VF aSecond = hn::Add(fX1, a1);
+        value = axisGroup(value, aNear, vertexTerm(aNear, s, XB, YA, ZA, hn::Sub(x0, sX), y0, z0), aFar,
+                          vertexTerm(aFar, s, XA, YB, ZB, x0, hn::Sub(y0, sY), hn::Sub(z0, sZ)), aSecond,
+                          vertexTerm(aSecond, s2, XD, YC, ZC, hn::Add(x1, sX), y1, z1), skipX);
+    }
+    {
+        const VF aNear = hn::Add(fY0, a0);
+        const VF aFar = hn::Add(hn::Add(fX0, fZ0), a0);
+        const VF aSecond = hn::Add(fY1, a1);
+        value = axisGroup(value, aNear, vertexTerm(aNear, s, XA, YB, ZA, x0, hn::Sub(y0, sY), z0), aFar,
+                          vertexTerm(aFar, s, XB, YA, ZB, hn::Sub(x0, sX), y0, hn::Sub(z0, sZ)), aSecond,
+                          vertexTerm(aSecond, s2, XC, YD, ZC, x1, hn::Add(y1, sY), z1), skipY);
+    }
+    {
+        const VF aNear = hn::Add(fZ0, a0);
+        const VF aFar = hn::Add(hn::Add(fX0, fY0), a0);
+        const VF aSecond = hn::Add(fZ1, a1);
+        value = axisGroup(value, aNear, vertexTerm(aNear, s, XA, YA, ZB, x0, y0, hn::Sub(z0, sZ)), aFar,
+                          vertexTerm(aFar, s, XB, YB, ZA, hn::Sub(x0, sX), hn::Sub(y0, sY), z0), aSecond,
+                          vertexTerm(aSecond, s2, XC, YC, ZD, x1, y1, hn::Add(z1, sZ)), skipZ);
+    }
+
+    // second-lattice vertices across the edges no axis group has taken
+    {
+        const VF a = hn::Add(hn::Add(fY1, fZ1), a1);
+        value = addWhere(hn::AndNot(skipX, hn::Gt(a, zero)), value,
+                         vertexTerm(a, s2, XC, YD, ZD, x1, hn::Add(y1, sY), hn::Add(z1, sZ)));
+    }
+    {
+        const VF a = hn::Add(hn::Add(fX1, fZ1), a1);
+        value = addWhere(hn::AndNot(skipY, hn::Gt(a, zero)), value,
+                         vertexTerm(a, s2, XD, YC, ZD, hn::Add(x1, sX), y1, hn::Add(z1, sZ)));
+    }
+    {
+        const VF a = hn::Add(hn::Add(fX1, fY1), a1);
+        value = addWhere(hn::AndNot(skipZ, hn::Gt(a, zero)), value,
+                         vertexTerm(a, s2, XD, YD, ZC, hn::Add(x1, sX), hn::Add(y1, sY), z1));
+    }
+    return hn::Mul(value, hn::Set(df, openSimplex2SScale));
+}
+
+// getNoise's steps before the kind: frequency, clamp, then transformPoint.
+HWY_INLINE void toLatticeSpace(int32_t rotation3D, VF frequency, VF& x, VF& y, VF& z) {
+    const DF df;
+    x = clampLanes(hn::Mul(x, frequency));
+    y = clampLanes(hn::Mul(y, frequency));
+    z = clampLanes(hn::Mul(z, frequency));
+    const VF scale = hn::Set(df, improveScale);
+    const VF shear = hn::Set(df, improveShear);
+    switch (static_cast<Rotation3D>(rotation3D)) {
+    case Rotation3D::ImproveXY: {
+        const VF xy = hn::Add(x, y);
+        const VF s2 = hn::Mul(xy, shear);
+        z = hn::Mul(z, scale);
+        x = hn::Add(x, hn::Sub(s2, z));
+        y = hn::Sub(hn::Add(y, s2), z);
+        z = hn::Add(z, hn::Mul(xy, scale));
+        return;
+    }
+    case Rotation3D::ImproveXZ: {
+        const VF xz = hn::Add(x, z);
+        const VF s2 = hn::Mul(xz, shear);
+        y = hn::Mul(y, scale);
+        x = hn::Add(x, hn::Sub(s2, y));
+        z = hn::Add(z, hn::Sub(s2, y));
+        y = hn::Add(y, hn::Mul(xz, scale));
+        return;
+    }
+    default: {
+        const VF r = hn::Mul(hn::Add(hn::Add(x, y), z), hn::Set(df, skewScale));
+        x = hn::Sub(r, x);
+        y = hn::Sub(r, y);
+        z = hn::Sub(r, z);
+        return;
+    }
+    }
+}
+
+void openSimplex2SBatch(int32_t seed, float frequency, int32_t rotation3D, const float* xs, const float* ys,
+                        const float* zs, float* out, size_t count) {
+    const DF df;
+    const DU du;
+    const size_t lanes = hn::Lanes(df);
+    const VU s = hn::Set(du, static_cast<uint32_t>(seed));
+    const VF f = hn::Set(df, frequency);
+    const auto evaluate = [&](const float* px, const float* py, const float* pz, float* po) {
+        VF x = hn::LoadU(df, px);
+        VF y = hn::LoadU(df, py);
+        VF z = hn::LoadU(df, pz);
+        toLatticeSpace(rotation3D, f, x, y, z);
+        hn::StoreU(openSimplex2SLanes(s, x, y, z), df, po);
+    };
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        evaluate(xs + i, ys + i, zs + i, out + i);
+    }
+    if (i < count) {
+        // the last partial vector goes through zero-padded copies
+        constexpr size_t maxLanes = HWY_MAX_BYTES / sizeof(float);
+        HWY_ALIGN float px[maxLanes] = {};
+        HWY_ALIGN float py[maxLanes] = {};
+        HWY_ALIGN float pz[maxLanes] = {};
+        HWY_ALIGN float po[maxLanes];
+        const size_t rest = count - i;
+        for (size_t k = 0; k < rest; ++k) {
+            px[k] = xs[i + k];
+            py[k] = ys[i + k];
+            pz[k] = zs[i + k];
+        }
+        evaluate(px, py, pz, po);
+        for (size_t k = 0; k < rest; ++k) {
+            out[i + k] = po[k];
+        }
+    }
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace noise
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace noise {
+
+HWY_EXPORT(openSimplex2SBatch);
+
+bool batchVectorised(const NoiseGenerator& generator) {
+    const FractalType mode = static_cast<FractalType>(generator.fractalType);
+    const bool fractal =
+        mode == FractalType::FBm || mode == FractalType::Ridged || mode == FractalType::PingPong;
+    return generator.noiseType == OpenSimplex2S && !fractal;
+}
+
+void getNoiseBatch(const NoiseGenerator& generator, const float* x, const float* y, const float* z,
+                   float* out, size_t count) {
+    if (!batchVectorised(generator)) {
+        for (size_t i = 0; i < count; ++i) {
+            out[i] = generator.getNoise(x[i], y[i], z[i]);
+        }
+        return;
+    }
+    HWY_DYNAMIC_DISPATCH(openSimplex2SBatch)
+    (generator.seed, generator.frequency, generator.rotation3D, x, y, z, out, count);
+}
+
+} // namespace noise
+#endif

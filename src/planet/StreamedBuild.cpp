@@ -174,21 +174,20 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
     const float y = positionsOfIndex[j];
     int64_t exact = 0;
     int64_t terms = 0;
+    // note: the polygoniser interpolates only along cut edges, so a sample
+    // needs its exact value only when one of its six axis neighbours has the
+    // other sign; the sign alone classifies the other corners of a cut cube
+    const uint64_t* neighbours[4] = {
+        i > 0 ? ring.signRow(i - 1, j) : nullptr,
+        i + 1 < side ? ring.signRow(i + 1, j) : nullptr,
+        j > 0 ? ring.signRow(i, j - 1) : nullptr,
+        j + 1 < side ? ring.signRow(i, j + 1) : nullptr,
+    };
     for (size_t w = 0; w < ring.words; ++w) {
-        uint64_t differs = 0;
-        for (int32_t di = -1; di <= 1; ++di) {
-            const int32_t ni = i + di;
-            if (ni < 0 || ni >= side) {
-                continue;
-            }
-            for (int32_t dj = -1; dj <= 1; ++dj) {
-                const int32_t nj = j + dj;
-                if (nj < 0 || nj >= side) {
-                    continue;
-                }
-                const uint64_t* other = ring.signRow(ni, nj);
-                differs |= (other[w] ^ own[w]) | (shiftedDown(other, w, own) ^ own[w]) |
-                           (shiftedUp(other, w, ring.words, side, own) ^ own[w]);
+        uint64_t differs = (shiftedDown(own, w, own) ^ own[w]) | (shiftedUp(own, w, ring.words, side, own) ^ own[w]);
+        for (const uint64_t* other : neighbours) {
+            if (other != nullptr) {
+                differs |= other[w] ^ own[w];
             }
         }
         if (w + 1 == ring.words && side % 64 != 0) {
@@ -245,14 +244,16 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
 
 void StreamedBuild::emitCube(PlaneRing& ring, int32_t i, int32_t j, int32_t k) {
     using namespace marching;
-    float val[8];
+    // the sign bits give the cube's case; exact values are read only at the
+    // ends of the cut edges the triangles interpolate along
+    const SampleRecord* cornerRecord[8];
     int32_t cubeIndex = 0;
     for (int32_t corner = 0; corner < 8; ++corner) {
-        const SampleRecord& record = ring.row(i + cornerOffsets[corner][0],
-                                              j + cornerOffsets[corner][1])[k + cornerOffsets[corner][2]];
-        assert(record.exact != 0 && "every corner of a cut cube is finished before polygonising");
-        val[corner] = record.value;
-        if (val[corner] > 0.0f) {
+        const int32_t ci = i + cornerOffsets[corner][0];
+        const int32_t cj = j + cornerOffsets[corner][1];
+        const int32_t ck = k + cornerOffsets[corner][2];
+        cornerRecord[corner] = &ring.row(ci, cj)[ck];
+        if ((ring.signRow(ci, cj)[ck / 64] >> (ck % 64) & 1u) != 0) {
             cubeIndex |= 1 << corner;
         }
     }
@@ -286,7 +287,11 @@ void StreamedBuild::emitCube(PlaneRing& ring, int32_t i, int32_t j, int32_t k) {
         const glm::vec3 pb(x + static_cast<float>(cornerOffsets[b][0]),
                            y + static_cast<float>(cornerOffsets[b][1]),
                            z + static_cast<float>(cornerOffsets[b][2]));
-        const float s = -val[a] / (val[b] - val[a]);
+        assert(cornerRecord[a]->exact != 0 && cornerRecord[b]->exact != 0 &&
+               "both ends of a cut edge are finished before polygonising");
+        const float va = cornerRecord[a]->value;
+        const float vb = cornerRecord[b]->value;
+        const float s = -va / (vb - va);
         const glm::vec3 p(pa.x + s * (pb.x - pa.x), pa.y + s * (pb.y - pa.y), pa.z + s * (pb.z - pa.z));
         const glm::vec3 point((p.x - half) / half * meshHalfExtent, (p.y - half) / half * meshHalfExtent,
                               (p.z - half) / half * meshHalfExtent);

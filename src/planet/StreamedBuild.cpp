@@ -184,7 +184,8 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
         j + 1 < side ? ring.signRow(i, j + 1) : nullptr,
     };
     for (size_t w = 0; w < ring.words; ++w) {
-        uint64_t differs = (shiftedDown(own, w, own) ^ own[w]) | (shiftedUp(own, w, ring.words, side, own) ^ own[w]);
+        uint64_t differs =
+            (shiftedDown(own, w, own) ^ own[w]) | (shiftedUp(own, w, ring.words, side, own) ^ own[w]);
         for (const uint64_t* other : neighbours) {
             if (other != nullptr) {
                 differs |= other[w] ^ own[w];

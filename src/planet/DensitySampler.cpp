@@ -218,10 +218,13 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
     solidBelowSquared = solidBelow > 0.0 ? solidBelow * solidBelow : -INFINITY;
 }
 
-float DensitySampler::shapeTerm(float x, float y, float z) const {
-    const float shapeNoise = noise.getNoise(basePlanetNoiseFrequency * x, basePlanetNoiseFrequency * y,
-                                            basePlanetNoiseFrequency * z);
+float DensitySampler::shapeFromNoise(float shapeNoise) const {
     return noiseScale * shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
+}
+
+float DensitySampler::shapeTerm(float x, float y, float z) const {
+    return shapeFromNoise(noise.getNoise(basePlanetNoiseFrequency * x, basePlanetNoiseFrequency * y,
+                                         basePlanetNoiseFrequency * z));
 }
 
 void DensitySampler::addBaseLayer(int32_t layer, float x, float y, float z, float& sum) const {
@@ -415,6 +418,11 @@ bool DensitySampler::classify(float x, float y, float z, SampleRecord& record) c
             ++record.layer;
         }
     }
+    return settle(x, y, z, r, range, record);
+}
+
+bool DensitySampler::settle(float x, float y, float z, float r, const TerrainRange& range,
+                            SampleRecord& record) const {
     if (range.low > 0.0) {
         return true;
     }
@@ -438,7 +446,6 @@ void DensitySampler::finish(float x, float y, float z, SampleRecord& record) con
     if (record.exact != 0) {
         return;
     }
-    const float r = std::sqrt(x * x + y * y + z * z);
     if (!provable) {
         record.value = density(x, y, z);
         record.exact = 1;
@@ -453,6 +460,11 @@ void DensitySampler::finish(float x, float y, float z, SampleRecord& record) con
         addBaseLayer(layer, x, y, z, record.sum);
     }
     record.layer = static_cast<int16_t>(std::max(noiseLayers, 0));
+    completeExact(x, y, z, record);
+}
+
+void DensitySampler::completeExact(float x, float y, float z, SampleRecord& record) const {
+    const float r = std::sqrt(x * x + y * y + z * z);
     const float terrain = terrainFrom(record.shape, record.sum, x, y, z);
     float d = terrain * terrainDepthScale + (r - sphereRadius);
     if (enableCaves && d < 0.0f && r >= caveShellRadius && record.caveOk == 0) {

@@ -44,6 +44,15 @@ public:
     static SampleRecord blankRecord() { return SampleRecord{0.0f, 0.0f, 0.0f, -1, 0, 0}; }
     // Completes record.value to the exact density (no-op when already exact).
     void finish(float x, float y, float z, SampleRecord& record) const;
+    // classify for the samples (x, y, zs[k]) of one row, k in ks[0 .. count):
+    // the same records and signs, with each noise term evaluated for all the
+    // samples that need it at once (DensityBatch.cpp). Sets bit k of `above`
+    // for each sample above 0.
+    void classifyRow(float x, float y, const float* zs, const int32_t* ks, int32_t count, SampleRecord* records,
+                     uint64_t* above) const;
+    // finish for records[k] at (x, y, zs[k]), k in ks[0 .. count), the same way.
+    void finishRow(float x, float y, const float* zs, const int32_t* ks, int32_t count,
+                   SampleRecord* records) const;
     // Whether the bound covers these parameters; when not, classify evaluates
     // every sample exactly.
     bool boundsApply() const { return provable; }
@@ -61,6 +70,19 @@ private:
     // |noise| <= this for arguments up to largestArgument (NoiseBounds.h).
     double noiseBound(double largestArgument) const;
     float shapeTerm(float x, float y, float z) const;
+    // shapeTerm's arithmetic on a shape noise value
+    float shapeFromNoise(float shapeNoise) const;
+    // What classify concludes once the interval of the density is known.
+    bool settle(float x, float y, float z, float r, const TerrainRange& range, SampleRecord& record) const;
+    // The base layer's noise at (x, y, zs[k]) for k in ks[0 .. count), into out.
+    void baseLayerNoise(int32_t layer, float x, float y, const float* zs, const int32_t* ks, int32_t count,
+                        float* out) const;
+    // The shape noise at the same points.
+    void shapeNoise(float x, float y, const float* zs, const int32_t* ks, int32_t count, float* out) const;
+    // The mask term at the same points.
+    void maskTerms(float x, float y, const float* zs, const int32_t* ks, int32_t count, float* out) const;
+    // terrainFrom, the depth and the cave step of finish, once every layer is summed.
+    void completeExact(float x, float y, float z, SampleRecord& record) const;
     void addBaseLayer(int32_t layer, float x, float y, float z, float& sum) const;
     float maskTerm(float x, float y, float z) const;
     float ridgeTerm(float x, float y, float z) const;

@@ -141,24 +141,27 @@ void StreamedBuild::classifyRow(PlaneRing& ring, int32_t i, int32_t j) {
     const float x = positionsOfIndex[i];
     const float y = positionsOfIndex[j];
     const double rowRadiusSquared = double{x} * x + double{y} * y;
-    int64_t byNoise = 0;
-    int64_t terms = 0;
+    thread_local std::vector<int32_t> undecided;
+    undecided.resize(static_cast<size_t>(side));
+    int32_t byNoise = 0;
     for (int32_t k = 0; k < side; ++k) {
         const float z = positionsOfIndex[k];
         const uint64_t bit = uint64_t{1} << (k % 64);
         // most samples are settled by their radius and leave their record untouched
-        int32_t sign = sampler.signFromRadius(rowRadiusSquared + double{z} * z);
+        const int32_t sign = sampler.signFromRadius(rowRadiusSquared + double{z} * z);
         if (sign < 0) {
-            sign = sampler.classify(x, y, z, records[k]) ? 1 : 0;
+            undecided[byNoise++] = k;
             recorded[k / 64] |= bit;
-            ++byNoise;
-            terms += records[k].layer + 1;
-        }
-        if (sign > 0) {
+        } else if (sign > 0) {
             bits[k / 64] |= bit;
         }
     }
+    sampler.classifyRow(x, y, positionsOfIndex.data(), undecided.data(), byNoise, records, bits);
     if (control.counts != nullptr) {
+        int64_t terms = 0;
+        for (int32_t p = 0; p < byNoise; ++p) {
+            terms += records[undecided[p]].layer + 1;
+        }
         control.counts->samples += side;
         control.counts->signByRadius += side - byNoise;
         control.counts->signByNoise += byNoise;
@@ -170,10 +173,6 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
     const uint64_t* own = ring.signRow(i, j);
     const uint64_t* recorded = ring.recordedRow(i, j);
     SampleRecord* records = ring.row(i, j);
-    const float x = positionsOfIndex[i];
-    const float y = positionsOfIndex[j];
-    int64_t exact = 0;
-    int64_t terms = 0;
     // note: the polygoniser interpolates only along cut edges, so a sample
     // needs its exact value only when one of its six axis neighbours has the
     // other sign; the sign alone classifies the other corners of a cut cube
@@ -183,6 +182,10 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
         j > 0 ? ring.signRow(i, j - 1) : nullptr,
         j + 1 < side ? ring.signRow(i, j + 1) : nullptr,
     };
+    thread_local std::vector<int32_t> needed;
+    needed.resize(static_cast<size_t>(side));
+    int32_t exact = 0;
+    int64_t terms = 0;
     for (size_t w = 0; w < ring.words; ++w) {
         uint64_t differs =
             (shiftedDown(own, w, own) ^ own[w]) | (shiftedUp(own, w, ring.words, side, own) ^ own[w]);
@@ -200,13 +203,14 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
             if ((recorded[k / 64] >> (k % 64) & 1u) == 0) {
                 records[k] = DensitySampler::blankRecord();
             }
-            ++exact;
             if (records[k].exact == 0) {
                 terms += sampler.layerCount() + (records[k].layer < 0 ? 1 : -records[k].layer);
             }
-            sampler.finish(x, y, positionsOfIndex[k], records[k]);
+            needed[exact++] = k;
         }
     }
+    sampler.finishRow(positionsOfIndex[i], positionsOfIndex[j], positionsOfIndex.data(), needed.data(), exact,
+                      records);
     if (control.counts != nullptr) {
         control.counts->exactValues += exact;
         control.counts->terrainNoiseTerms += terms;

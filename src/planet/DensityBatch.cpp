@@ -153,8 +153,9 @@ void DensitySampler::classifyRow(float x, float y, const float* zs, const int32_
             const int32_t k = ks[p];
             SampleRecord& record = records[k];
             const double rest = remaining[layer];
-            const TerrainRange range = densityRange(record.shape, record.shape, double{record.sum} - rest,
-                                                    double{record.sum} + rest, s.mountainHigh[p], s.radius[p]);
+            const TerrainRange range =
+                densityRange(record.shape, record.shape, double{record.sum} - rest, double{record.sum} + rest,
+                             s.mountainHigh[p], s.radius[p]);
             if (range.low > 0.0 || range.high < 0.0 || layer >= noiseLayers) {
                 if (settle(x, y, zs[k], static_cast<float>(s.radius[p]), range, record)) {
                     markAbove(k);

@@ -48,8 +48,8 @@ public:
     // the same records and signs, with each noise term evaluated for all the
     // samples that need it at once (DensityBatch.cpp). Sets bit k of `above`
     // for each sample above 0.
-    void classifyRow(float x, float y, const float* zs, const int32_t* ks, int32_t count, SampleRecord* records,
-                     uint64_t* above) const;
+    void classifyRow(float x, float y, const float* zs, const int32_t* ks, int32_t count,
+                     SampleRecord* records, uint64_t* above) const;
     // finish for records[k] at (x, y, zs[k]), k in ks[0 .. count), the same way.
     void finishRow(float x, float y, const float* zs, const int32_t* ks, int32_t count,
                    SampleRecord* records) const;

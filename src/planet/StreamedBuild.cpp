@@ -30,6 +30,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "planet/BuildStages.h"
 #include "planet/DensitySampler.h"
@@ -322,42 +323,68 @@ BuildStatus StreamedBuild::run() {
     const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(SampleRecord);
     const int32_t batch = static_cast<int32_t>(
         std::clamp<size_t>(batchBytes / std::max<size_t>(planeBytes, 1), 2, largestBatch));
-    PlaneRing ring(side, batch + 3);
+    // planes in use at once: the slabs being polygonised (a batch and one
+    // plane) while the next batch is classified and finished ahead of them
+    PlaneRing ring(side, 2 * batch + 3);
 
+    struct Batch {
+        int32_t from, to;             // planes to classify
+        int32_t finishFrom, finishTo; // planes to finish
+    };
     int32_t classified = 0;  // planes 0 .. classified - 1 have their signs
     int32_t finished = 0;    // planes 0 .. finished - 1 have every needed exact value
     int32_t polygonised = 0; // slabs 0 .. polygonised - 1 are emitted
+    auto nextBatch = [&] {
+        Batch next;
+        next.from = classified;
+        next.to = std::min(side, classified + batch);
+        // a plane can be finished once both its neighbours have their signs
+        next.finishFrom = finished;
+        next.finishTo = next.to == side ? side : next.to - 1;
+        return next;
+    };
+    // classify, then finish, row by row on the worker pool
+    auto produce = [&](const Batch& work) {
+        const int32_t rows = (work.to - work.from) * side;
+        tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows),
+                          [&](const tbb::blocked_range<int32_t>& range) {
+                              for (int32_t r = range.begin(); r != range.end(); ++r) {
+                                  classifyRow(ring, work.from + r / side, r % side);
+                              }
+                          });
+        const int32_t finishRows = (work.finishTo - work.finishFrom) * side;
+        tbb::parallel_for(tbb::blocked_range<int32_t>(0, finishRows),
+                          [&](const tbb::blocked_range<int32_t>& range) {
+                              for (int32_t r = range.begin(); r != range.end(); ++r) {
+                                  finishRow(ring, work.finishFrom + r / side, r % side);
+                              }
+                          });
+    };
+
+    const Batch first = nextBatch();
+    produce(first);
+    classified = first.to;
+    finished = first.finishTo;
+    tbb::task_group ahead;
     while (polygonised < n) {
         if (control.cancel != nullptr && control.cancel->load()) {
             return BuildStatus::Cancelled;
         }
-        // classify the next batch of planes, row by row on the worker pool
-        const int32_t from = classified;
-        const int32_t to = std::min(side, classified + batch);
-        const int32_t rows = (to - from) * side;
-        tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows),
-                          [&](const tbb::blocked_range<int32_t>& range) {
-                              for (int32_t r = range.begin(); r != range.end(); ++r) {
-                                  classifyRow(ring, from + r / side, r % side);
-                              }
-                          });
-        classified = to;
-
-        // a plane can be finished once both its neighbours have their signs
-        const int32_t finishTo = classified == side ? side : classified - 1;
-        const int32_t finishFrom = finished;
-        const int32_t finishRows = (finishTo - finishFrom) * side;
-        tbb::parallel_for(tbb::blocked_range<int32_t>(0, finishRows),
-                          [&](const tbb::blocked_range<int32_t>& range) {
-                              for (int32_t r = range.begin(); r != range.end(); ++r) {
-                                  finishRow(ring, finishFrom + r / side, r % side);
-                              }
-                          });
-        finished = finishTo;
-
-        // slabs whose two planes are finished, in walk order
-        for (; polygonised + 1 < finished && polygonised < n; ++polygonised) {
+        // the next batch runs on the pool while this thread emits the slabs
+        // whose two planes are finished, in walk order
+        const int32_t ready = finished;
+        const bool producing = classified < side;
+        const Batch next = producing ? nextBatch() : Batch{};
+        if (producing) {
+            ahead.run([&produce, next] { produce(next); });
+        }
+        for (; polygonised + 1 < ready && polygonised < n; ++polygonised) {
             polygoniseSlab(ring, polygonised);
+        }
+        ahead.wait();
+        if (producing) {
+            classified = next.to;
+            finished = next.finishTo;
         }
         reportProgress(polygonised);
     }

@@ -23,16 +23,18 @@ namespace {
 // Per-thread buffers, grown to the longest row seen.
 struct RowScratch {
     std::vector<float> x, y, z, noise;
-    std::vector<double> radius, mountainHigh;
+    std::vector<float> radius;
+    std::vector<double> mountainHigh, above, below;
     std::vector<int32_t> pending, next, slots;
 
     void reserve(size_t count) {
         if (x.size() < count) {
-            for (std::vector<float>* v : {&x, &y, &z, &noise}) {
+            for (std::vector<float>* v : {&x, &y, &z, &noise, &radius}) {
                 v->resize(count);
             }
-            radius.resize(count);
             mountainHigh.resize(count);
+            above.resize(count);
+            below.resize(count);
             pending.resize(count);
             next.resize(count);
             slots.resize(count);
@@ -105,26 +107,20 @@ void DensitySampler::classifyRow(float x, float y, const float* zs, const int32_
     }
     RowScratch& s = scratch(static_cast<size_t>(count));
     float* const values = s.noise.data();
-    // slots[p]: the index into ks of pending sample p
-    int32_t pendingCount = 0;
+    // note: the caller passes the samples its radius test left undecided, so
+    // the widest interval would not decide them either: every one needs noise
     for (int32_t p = 0; p < count; ++p) {
-        const int32_t k = ks[p];
-        const float z = zs[k];
-        SampleRecord& record = records[k];
-        record.layer = -1;
+        const float z = zs[ks[p]];
+        s.radius[p] = std::sqrt(x * x + y * y + z * z);
+    }
+    for (int32_t p = 0; p < count; ++p) {
+        SampleRecord& record = records[ks[p]];
         record.exact = 0;
         record.caveOk = 0;
-        const float r = std::sqrt(x * x + y * y + z * z);
-        s.radius[p] = r;
         s.mountainHigh[p] = mountainHighAll;
-        const TerrainRange range =
-            densityRange(shapeLow, shapeHigh, -remaining[0], remaining[0], mountainHighAll, s.radius[p]);
-        if (range.low <= 0.0 && range.high >= 0.0) {
-            s.pending[pendingCount++] = p;
-        } else if (settle(x, y, z, r, range, record)) {
-            markAbove(k);
-        }
+        s.pending[p] = p;
     }
+    int32_t pendingCount = count;
     if (pendingCount == 0) {
         return;
     }
@@ -146,18 +142,37 @@ void DensitySampler::classifyRow(float x, float y, const float* zs, const int32_
         record.sum = 0.0f;
         record.layer = 0;
     }
+    // the interval test solved for the sum once per sample, so that each
+    // layer costs two comparisons
+    const bool solvedForSum = noiseScale > 0.0f;
+    for (int32_t q = 0; q < pendingCount && solvedForSum; ++q) {
+        const int32_t p = s.pending[q];
+        const SumThresholds t = sumThresholds(records[ks[p]].shape, s.mountainHigh[p], s.radius[p]);
+        s.above[p] = t.above;
+        s.below[p] = t.below;
+    }
     for (int32_t layer = 0;; ++layer) {
         int32_t nextCount = 0;
+        const double rest = remaining[layer];
         for (int32_t q = 0; q < pendingCount; ++q) {
             const int32_t p = s.pending[q];
             const int32_t k = ks[p];
             SampleRecord& record = records[k];
-            const double rest = remaining[layer];
-            const TerrainRange range =
-                densityRange(record.shape, record.shape, double{record.sum} - rest, double{record.sum} + rest,
-                             s.mountainHigh[p], s.radius[p]);
+            const double sum = record.sum;
+            TerrainRange range;
+            if (solvedForSum && sum + rest < s.above[p]) {
+                range = {1.0, 1.0};
+            } else if (solvedForSum && sum - rest > s.below[p]) {
+                range = {-1.0, -1.0};
+            } else if (solvedForSum && layer < noiseLayers) {
+                s.next[nextCount++] = p;
+                continue;
+            } else {
+                range = densityRange(record.shape, record.shape, sum - rest, sum + rest, s.mountainHigh[p],
+                                     s.radius[p]);
+            }
             if (range.low > 0.0 || range.high < 0.0 || layer >= noiseLayers) {
-                if (settle(x, y, zs[k], static_cast<float>(s.radius[p]), range, record)) {
+                if (settle(x, y, zs[k], s.radius[p], range, record)) {
                     markAbove(k);
                 }
             } else {

@@ -72,6 +72,15 @@ private:
     float shapeTerm(float x, float y, float z) const;
     // shapeTerm's arithmetic on a shape noise value
     float shapeFromNoise(float shapeNoise) const;
+    // Bounds on the base sum that decide a sample whose shape term, mountain
+    // bound and radius are known: above 0 while sum + rest < above, solid
+    // while sum - rest > below (rest bounding the layers not yet summed).
+    struct SumThresholds {
+        double above, below;
+    };
+    // densityRange solved for the base sum; only for noiseScale > 0, where
+    // the base term grows with the sum.
+    SumThresholds sumThresholds(double shape, double mountainHigh, double r) const;
     // What classify concludes once the interval of the density is known.
     bool settle(float x, float y, float z, float r, const TerrainRange& range, SampleRecord& record) const;
     // The base layer's noise at (x, y, zs[k]) for k in ks[0 .. count), into out.

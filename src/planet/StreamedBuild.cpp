@@ -106,6 +106,18 @@ inline uint64_t shiftedUp(const uint64_t* row, size_t w, size_t words, int32_t s
     return value;
 }
 
+// Sets bits from .. to - 1 of a row of words.
+inline void setBits(uint64_t* words, int32_t from, int32_t to) {
+    for (int32_t k = from; k < to;) {
+        const int32_t word = k / 64;
+        const int32_t end = std::min(to, (word + 1) * 64);
+        const int32_t count = end - k;
+        const uint64_t run = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1) << (k % 64);
+        words[word] |= run;
+        k = end;
+    }
+}
+
 class StreamedBuild {
 public:
     StreamedBuild(MarchingCubes& target, const BuildControl& steering)
@@ -128,6 +140,7 @@ private:
     const int32_t n;    // cubes per axis
     const int32_t side; // samples per axis
     std::vector<float> positionsOfIndex;
+    int32_t firstZeroOrAbove = 0; // first index whose position is >= 0
     std::vector<glm::vec3> positions;
     std::vector<EdgeEntry> edges; // per grid edge of two planes: [layer][j][k][axis]
     VertexWelder welder;
@@ -142,20 +155,42 @@ void StreamedBuild::classifyRow(PlaneRing& ring, int32_t i, int32_t j) {
     const float x = positionsOfIndex[i];
     const float y = positionsOfIndex[j];
     const double rowRadiusSquared = double{x} * x + double{y} * y;
+    // the radius alone settles most samples; along a row r^2 falls until z
+    // passes 0 and rises after, so each half is a run of samples above 0, a
+    // run of undecided ones and a run of solid ones (in that order walking in
+    // from its outer end), found by binary search
+    auto sign = [&](int32_t k) {
+        const double z = positionsOfIndex[k];
+        return sampler.signFromRadius(rowRadiusSquared + z * z);
+    };
+    auto firstWhere = [](int32_t from, int32_t to, auto&& holds) {
+        while (from < to) {
+            const int32_t mid = from + (to - from) / 2;
+            if (holds(mid)) {
+                to = mid;
+            } else {
+                from = mid + 1;
+            }
+        }
+        return from;
+    };
+    const int32_t middle = firstZeroOrAbove;
+    const int32_t innerStart = firstWhere(0, middle, [&](int32_t k) { return sign(k) <= 0; });
+    const int32_t solidStart = firstWhere(innerStart, middle, [&](int32_t k) { return sign(k) == 0; });
+    const int32_t solidEnd = firstWhere(middle, side, [&](int32_t k) { return sign(k) != 0; });
+    const int32_t outerStart = firstWhere(solidEnd, side, [&](int32_t k) { return sign(k) > 0; });
+    setBits(bits, 0, innerStart);
+    setBits(bits, outerStart, side);
+    setBits(recorded, innerStart, solidStart);
+    setBits(recorded, solidEnd, outerStart);
     thread_local std::vector<int32_t> undecided;
     undecided.resize(static_cast<size_t>(side));
     int32_t byNoise = 0;
-    for (int32_t k = 0; k < side; ++k) {
-        const float z = positionsOfIndex[k];
-        const uint64_t bit = uint64_t{1} << (k % 64);
-        // most samples are settled by their radius and leave their record untouched
-        const int32_t sign = sampler.signFromRadius(rowRadiusSquared + double{z} * z);
-        if (sign < 0) {
-            undecided[byNoise++] = k;
-            recorded[k / 64] |= bit;
-        } else if (sign > 0) {
-            bits[k / 64] |= bit;
-        }
+    for (int32_t k = innerStart; k < solidStart; ++k) {
+        undecided[byNoise++] = k;
+    }
+    for (int32_t k = solidEnd; k < outerStart; ++k) {
+        undecided[byNoise++] = k;
     }
     sampler.classifyRow(x, y, positionsOfIndex.data(), undecided.data(), byNoise, records, bits);
     if (control.counts != nullptr) {
@@ -318,6 +353,10 @@ BuildStatus StreamedBuild::run() {
     for (int32_t index = 0; index < side; ++index) {
         positionsOfIndex[index] = planet.samplePosition(index);
     }
+    firstZeroOrAbove =
+        static_cast<int32_t>(std::partition_point(positionsOfIndex.begin(), positionsOfIndex.end(),
+                                                  [](float p) { return p < 0.0f; }) -
+                             positionsOfIndex.begin());
     edges.assign(static_cast<size_t>(2) * side * side * 3, EdgeEntry{0, -1});
 
     const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(SampleRecord);

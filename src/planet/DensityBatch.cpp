@@ -1,6 +1,5 @@
-// DensitySampler's classify and finish for many samples of one grid row at
-// once. The samples still undecided move through the noise terms in step:
-// each term is evaluated for all of them in one getNoiseBatch call (SIMD
+// DensitySampler's classify and finish for many grid samples at once. The samples still undecided move
+// through the noise terms in step: each term is evaluated for all of them in one getNoiseBatch call (SIMD
 // lanes), then each sample's interval is checked and the decided ones drop
 // out. Every sample sees exactly the operations classify and finish would
 // apply to it alone, in the same order, so records, signs and exact values are
@@ -50,104 +49,98 @@ RowScratch& scratch(size_t count) {
 
 } // namespace
 
-void DensitySampler::baseLayerNoise(int32_t layer, float x, float y, const float* zs, const int32_t* ks,
+void DensitySampler::baseLayerNoise(int32_t layer, const SampleBatch& samples, const int32_t* ids,
                                     int32_t count, float* out) const {
     // addBaseLayer's point
     RowScratch& s = scratch(static_cast<size_t>(count));
     const float frequency = baseFrequency[layer];
-    const float px = x * frequency + noiseOffset[0];
-    const float py = y * frequency + noiseOffset[1];
-    for (int32_t p = 0; p < count; ++p) {
-        s.x[p] = px;
-        s.y[p] = py;
-        s.z[p] = zs[ks[p]] * frequency + noiseOffset[2];
+    for (int32_t q = 0; q < count; ++q) {
+        const int32_t p = ids[q];
+        s.x[q] = samples.x[p] * frequency + noiseOffset[0];
+        s.y[q] = samples.y[p] * frequency + noiseOffset[1];
+        s.z[q] = samples.z[p] * frequency + noiseOffset[2];
     }
     noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
 }
 
-void DensitySampler::shapeNoise(float x, float y, const float* zs, const int32_t* ks, int32_t count,
+void DensitySampler::shapeNoise(const SampleBatch& samples, const int32_t* ids, int32_t count,
                                 float* out) const {
     RowScratch& s = scratch(static_cast<size_t>(count));
-    const float px = basePlanetNoiseFrequency * x;
-    const float py = basePlanetNoiseFrequency * y;
-    for (int32_t p = 0; p < count; ++p) {
-        s.x[p] = px;
-        s.y[p] = py;
-        s.z[p] = basePlanetNoiseFrequency * zs[ks[p]];
+    for (int32_t q = 0; q < count; ++q) {
+        const int32_t p = ids[q];
+        s.x[q] = basePlanetNoiseFrequency * samples.x[p];
+        s.y[q] = basePlanetNoiseFrequency * samples.y[p];
+        s.z[q] = basePlanetNoiseFrequency * samples.z[p];
     }
     noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
 }
 
-void DensitySampler::maskTerms(float x, float y, const float* zs, const int32_t* ks, int32_t count,
+void DensitySampler::maskTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
                                float* out) const {
     RowScratch& s = scratch(static_cast<size_t>(count));
-    const float px = mountainRoughness * x + maskOffset[0];
-    const float py = mountainRoughness * y + maskOffset[1];
-    for (int32_t p = 0; p < count; ++p) {
-        s.x[p] = px;
-        s.y[p] = py;
-        s.z[p] = mountainRoughness * zs[ks[p]] + maskOffset[2];
+    for (int32_t q = 0; q < count; ++q) {
+        const int32_t p = ids[q];
+        s.x[q] = mountainRoughness * samples.x[p] + maskOffset[0];
+        s.y[q] = mountainRoughness * samples.y[p] + maskOffset[1];
+        s.z[q] = mountainRoughness * samples.z[p] + maskOffset[2];
     }
     noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
-    for (int32_t p = 0; p < count; ++p) {
-        out[p] = out[p] * noiseScale * maskAmplitude;
+    for (int32_t q = 0; q < count; ++q) {
+        out[q] = out[q] * noiseScale * maskAmplitude;
     }
 }
 
-void DensitySampler::classifyRow(float x, float y, const float* zs, const int32_t* ks, int32_t count,
-                                 SampleRecord* records, uint64_t* above) const {
-    auto markAbove = [&](int32_t k) { above[k / 64] |= uint64_t{1} << (k % 64); };
+void DensitySampler::classifyBatch(const SampleBatch& samples, uint8_t* above) const {
+    const int32_t count = samples.count;
     if (!provable) {
         for (int32_t p = 0; p < count; ++p) {
-            if (classify(x, y, zs[ks[p]], records[ks[p]])) {
-                markAbove(ks[p]);
-            }
+            above[p] = classify(samples.x[p], samples.y[p], samples.z[p], *samples.record[p]) ? 1 : 0;
         }
+        return;
+    }
+    if (count == 0) {
         return;
     }
     RowScratch& s = scratch(static_cast<size_t>(count));
     float* const values = s.noise.data();
-    // note: the caller passes the samples its radius test left undecided, so
-    // the widest interval would not decide them either: every one needs noise
+    // note: the callers pass the samples the radius test left undecided, so
+    // the widest interval would not decide them either: each one goes
+    // straight to the noise terms
     for (int32_t p = 0; p < count; ++p) {
-        const float z = zs[ks[p]];
+        const float x = samples.x[p];
+        const float y = samples.y[p];
+        const float z = samples.z[p];
         s.radius[p] = std::sqrt(x * x + y * y + z * z);
     }
     for (int32_t p = 0; p < count; ++p) {
-        SampleRecord& record = records[ks[p]];
+        SampleRecord& record = *samples.record[p];
         record.exact = 0;
         record.caveOk = 0;
         s.mountainHigh[p] = mountainHighAll;
         s.pending[p] = p;
+        above[p] = 0;
     }
     int32_t pendingCount = count;
-    if (pendingCount == 0) {
-        return;
-    }
 
     // the noise terms the pending samples need, in classify's order
-    for (int32_t q = 0; q < pendingCount; ++q) {
-        s.slots[q] = ks[s.pending[q]];
-    }
     if (!mountainsAlwaysZero && !maskIsConstant) {
-        maskTerms(x, y, zs, s.slots.data(), pendingCount, values);
-        for (int32_t q = 0; q < pendingCount; ++q) {
-            s.mountainHigh[s.pending[q]] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, values[q])};
+        maskTerms(samples, s.pending.data(), pendingCount, values);
+        for (int32_t p = 0; p < count; ++p) {
+            s.mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, values[p])};
         }
     }
-    shapeNoise(x, y, zs, s.slots.data(), pendingCount, values);
-    for (int32_t q = 0; q < pendingCount; ++q) {
-        SampleRecord& record = records[s.slots[q]];
-        record.shape = shapeFromNoise(values[q]);
+    shapeNoise(samples, s.pending.data(), pendingCount, values);
+    for (int32_t p = 0; p < count; ++p) {
+        SampleRecord& record = *samples.record[p];
+        record.shape = shapeFromNoise(values[p]);
         record.sum = 0.0f;
         record.layer = 0;
     }
     // the interval test solved for the sum once per sample, so that each
     // layer costs two comparisons
     const bool solvedForSum = noiseScale > 0.0f;
-    for (int32_t q = 0; q < pendingCount && solvedForSum; ++q) {
-        const int32_t p = s.pending[q];
-        const SumThresholds t = sumThresholds(records[ks[p]].shape, s.mountainHigh[p], s.radius[p]);
+    for (int32_t p = 0; p < count && solvedForSum; ++p) {
+        const SumThresholds t = sumThresholds(samples.record[p]->shape, s.mountainHigh[p], s.radius[p]);
         s.above[p] = t.above;
         s.below[p] = t.below;
     }
@@ -156,8 +149,7 @@ void DensitySampler::classifyRow(float x, float y, const float* zs, const int32_
         const double rest = remaining[layer];
         for (int32_t q = 0; q < pendingCount; ++q) {
             const int32_t p = s.pending[q];
-            const int32_t k = ks[p];
-            SampleRecord& record = records[k];
+            SampleRecord& record = *samples.record[p];
             const double sum = record.sum;
             TerrainRange range;
             if (solvedForSum && sum + rest < s.above[p]) {
@@ -172,9 +164,8 @@ void DensitySampler::classifyRow(float x, float y, const float* zs, const int32_
                                      s.radius[p]);
             }
             if (range.low > 0.0 || range.high < 0.0 || layer >= noiseLayers) {
-                if (settle(x, y, zs[k], s.radius[p], range, record)) {
-                    markAbove(k);
-                }
+                above[p] =
+                    settle(samples.x[p], samples.y[p], samples.z[p], s.radius[p], range, record) ? 1 : 0;
             } else {
                 s.next[nextCount++] = p;
             }
@@ -184,24 +175,21 @@ void DensitySampler::classifyRow(float x, float y, const float* zs, const int32_
         }
         std::swap(s.pending, s.next);
         pendingCount = nextCount;
-        for (int32_t q = 0; q < pendingCount; ++q) {
-            s.slots[q] = ks[s.pending[q]];
-        }
-        baseLayerNoise(layer, x, y, zs, s.slots.data(), pendingCount, values);
+        baseLayerNoise(layer, samples, s.pending.data(), pendingCount, values);
         const float amplitude = baseAmplitude[layer];
         for (int32_t q = 0; q < pendingCount; ++q) {
-            SampleRecord& record = records[s.slots[q]];
+            SampleRecord& record = *samples.record[s.pending[q]];
             record.sum = record.sum + values[q] * amplitude;
             record.layer = static_cast<int16_t>(layer + 1);
         }
     }
 }
 
-void DensitySampler::finishRow(float x, float y, const float* zs, const int32_t* ks, int32_t count,
-                               SampleRecord* records) const {
+void DensitySampler::finishBatch(const SampleBatch& samples) const {
+    const int32_t count = samples.count;
     if (!provable) {
         for (int32_t p = 0; p < count; ++p) {
-            finish(x, y, zs[ks[p]], records[ks[p]]);
+            finish(samples.x[p], samples.y[p], samples.z[p], *samples.record[p]);
         }
         return;
     }
@@ -211,17 +199,17 @@ void DensitySampler::finishRow(float x, float y, const float* zs, const int32_t*
     int32_t open = 0;
     int32_t shapeless = 0;
     for (int32_t p = 0; p < count; ++p) {
-        const SampleRecord& record = records[ks[p]];
+        const SampleRecord& record = *samples.record[p];
         if (record.exact == 0) {
-            s.pending[open++] = ks[p];
+            s.pending[open++] = p;
             if (record.layer < 0) {
-                s.slots[shapeless++] = ks[p];
+                s.slots[shapeless++] = p;
             }
         }
     }
-    shapeNoise(x, y, zs, s.slots.data(), shapeless, values);
+    shapeNoise(samples, s.slots.data(), shapeless, values);
     for (int32_t q = 0; q < shapeless; ++q) {
-        SampleRecord& record = records[s.slots[q]];
+        SampleRecord& record = *samples.record[s.slots[q]];
         record.shape = shapeFromNoise(values[q]);
         record.sum = 0.0f;
         record.layer = 0;
@@ -230,25 +218,25 @@ void DensitySampler::finishRow(float x, float y, const float* zs, const int32_t*
     for (int32_t layer = 0; layer < noiseLayers; ++layer) {
         int32_t due = 0;
         for (int32_t q = 0; q < open; ++q) {
-            if (records[s.pending[q]].layer == layer) {
+            if (samples.record[s.pending[q]]->layer == layer) {
                 s.slots[due++] = s.pending[q];
             }
         }
         if (due == 0) {
             continue;
         }
-        baseLayerNoise(layer, x, y, zs, s.slots.data(), due, values);
+        baseLayerNoise(layer, samples, s.slots.data(), due, values);
         const float amplitude = baseAmplitude[layer];
         for (int32_t q = 0; q < due; ++q) {
-            SampleRecord& record = records[s.slots[q]];
+            SampleRecord& record = *samples.record[s.slots[q]];
             record.sum = record.sum + values[q] * amplitude;
             record.layer = static_cast<int16_t>(layer + 1);
         }
     }
     for (int32_t q = 0; q < open; ++q) {
-        const int32_t k = s.pending[q];
-        SampleRecord& record = records[k];
+        const int32_t p = s.pending[q];
+        SampleRecord& record = *samples.record[p];
         record.layer = static_cast<int16_t>(std::max(noiseLayers, 0));
-        completeExact(x, y, zs[k], record);
+        completeExact(samples.x[p], samples.y[p], samples.z[p], record);
     }
 }

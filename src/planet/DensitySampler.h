@@ -44,15 +44,21 @@ public:
     static SampleRecord blankRecord() { return SampleRecord{0.0f, 0.0f, 0.0f, -1, 0, 0}; }
     // Completes record.value to the exact density (no-op when already exact).
     void finish(float x, float y, float z, SampleRecord& record) const;
-    // classify for the samples (x, y, zs[k]) of one row, k in ks[0 .. count):
-    // the same records and signs, with each noise term evaluated for all the
-    // samples that need it at once (DensityBatch.cpp). Sets bit k of `above`
-    // for each sample above 0.
-    void classifyRow(float x, float y, const float* zs, const int32_t* ks, int32_t count,
-                     SampleRecord* records, uint64_t* above) const;
-    // finish for records[k] at (x, y, zs[k]), k in ks[0 .. count), the same way.
-    void finishRow(float x, float y, const float* zs, const int32_t* ks, int32_t count,
-                   SampleRecord* records) const;
+    // Samples handled together: where each one is and where its record lives.
+    struct SampleBatch {
+        const float* x;
+        const float* y;
+        const float* z;
+        SampleRecord* const* record;
+        int32_t count;
+    };
+    // classify for every sample of the batch, each noise term evaluated for
+    // all the samples that need it at once (DensityBatch.cpp): above[p] is 1
+    // when sample p lies above 0. The signs are classify's, and the records
+    // finish to the same exact values.
+    void classifyBatch(const SampleBatch& samples, uint8_t* above) const;
+    // finish for every sample of the batch, the same way.
+    void finishBatch(const SampleBatch& samples) const;
     // Whether the bound covers these parameters; when not, classify evaluates
     // every sample exactly.
     bool boundsApply() const { return provable; }
@@ -83,13 +89,12 @@ private:
     SumThresholds sumThresholds(double shape, double mountainHigh, double r) const;
     // What classify concludes once the interval of the density is known.
     bool settle(float x, float y, float z, float r, const TerrainRange& range, SampleRecord& record) const;
-    // The base layer's noise at (x, y, zs[k]) for k in ks[0 .. count), into out.
-    void baseLayerNoise(int32_t layer, float x, float y, const float* zs, const int32_t* ks, int32_t count,
+    // One noise term at the batch samples ids[0 .. count), into out: the base
+    // layer's, the shape's and the mask term.
+    void baseLayerNoise(int32_t layer, const SampleBatch& samples, const int32_t* ids, int32_t count,
                         float* out) const;
-    // The shape noise at the same points.
-    void shapeNoise(float x, float y, const float* zs, const int32_t* ks, int32_t count, float* out) const;
-    // The mask term at the same points.
-    void maskTerms(float x, float y, const float* zs, const int32_t* ks, int32_t count, float* out) const;
+    void shapeNoise(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
+    void maskTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     // terrainFrom, the depth and the cave step of finish, once every layer is summed.
     void completeExact(float x, float y, float z, SampleRecord& record) const;
     void addBaseLayer(int32_t layer, float x, float y, float z, float& sum) const;

@@ -43,6 +43,7 @@ namespace {
 constexpr float meshHalfExtent = 1.15f;         // as in the reference polygoniser
 constexpr size_t batchBytes = size_t{16} << 20; // sample records classified per batch
 constexpr int32_t largestBatch = 8;             // planes; a cancel waits for at most this many
+constexpr int32_t rowsPerTask = 16; // rows whose samples share one batch of noise calls (fuller SIMD vectors)
 
 const Vertex newVertex = {
     glm::vec3(0.0f), glm::vec3(0.5f), glm::vec2(0.0f), glm::vec3(0.0f), 0, 0, 0, 0,
@@ -118,6 +119,46 @@ inline void setBits(uint64_t* words, int32_t from, int32_t to) {
     }
 }
 
+// Samples of several rows collected for one DensitySampler batch, each with
+// the sign word and bit it settles. One per thread, emptied by forThisThread.
+struct SampleGather {
+    std::vector<float> x, y, z;
+    std::vector<SampleRecord*> record;
+    std::vector<uint64_t*> word;
+    std::vector<int32_t> bit;
+    std::vector<uint8_t> above;
+
+    static SampleGather& forThisThread() {
+        thread_local SampleGather gather;
+        gather.clear();
+        return gather;
+    }
+    void clear() {
+        x.clear();
+        y.clear();
+        z.clear();
+        record.clear();
+        word.clear();
+        bit.clear();
+    }
+    void add(float px, float py, float pz, SampleRecord* r, uint64_t* w, int32_t b) {
+        x.push_back(px);
+        y.push_back(py);
+        z.push_back(pz);
+        record.push_back(r);
+        word.push_back(w);
+        bit.push_back(b);
+    }
+    int32_t count() const { return static_cast<int32_t>(x.size()); }
+    uint8_t* aboveFlags() {
+        above.resize(x.size());
+        return above.data();
+    }
+    DensitySampler::SampleBatch batch() const {
+        return {x.data(), y.data(), z.data(), record.data(), count()};
+    }
+};
+
 class StreamedBuild {
 public:
     StreamedBuild(MarchingCubes& target, const BuildControl& steering)
@@ -128,8 +169,14 @@ public:
     std::vector<glm::vec3> takePositions() { return std::move(positions); }
 
 private:
-    void classifyRow(PlaneRing& ring, int32_t i, int32_t j);
-    void finishRow(PlaneRing& ring, int32_t i, int32_t j);
+    // Rows first .. last - 1 of the planes from `plane` on (row r is plane
+    // plane + r / side, row r % side), as one batch of samples.
+    void classifyRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last);
+    void finishRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last);
+    // Signs from the radius for row (i, j); the undecided samples join `gather`.
+    void classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather);
+    // The samples of row (i, j) that need their exact value join `gather`.
+    void gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather);
     void polygoniseSlab(PlaneRing& ring, int32_t i);
     void emitCube(PlaneRing& ring, int32_t i, int32_t j, int32_t k);
     void reportProgress(int32_t planesDone) const;
@@ -146,7 +193,7 @@ private:
     VertexWelder welder;
 };
 
-void StreamedBuild::classifyRow(PlaneRing& ring, int32_t i, int32_t j) {
+void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather) {
     SampleRecord* records = ring.row(i, j);
     uint64_t* bits = ring.signRow(i, j);
     uint64_t* recorded = ring.recordedRow(i, j);
@@ -183,29 +230,52 @@ void StreamedBuild::classifyRow(PlaneRing& ring, int32_t i, int32_t j) {
     setBits(bits, outerStart, side);
     setBits(recorded, innerStart, solidStart);
     setBits(recorded, solidEnd, outerStart);
-    thread_local std::vector<int32_t> undecided;
-    undecided.resize(static_cast<size_t>(side));
-    int32_t byNoise = 0;
+    uint64_t* const signWords = bits;
+    auto join = [&](int32_t k) {
+        gather.add(x, y, positionsOfIndex[k], &records[k], &signWords[k / 64], k % 64);
+    };
     for (int32_t k = innerStart; k < solidStart; ++k) {
-        undecided[byNoise++] = k;
+        join(k);
     }
     for (int32_t k = solidEnd; k < outerStart; ++k) {
-        undecided[byNoise++] = k;
+        join(k);
     }
-    sampler.classifyRow(x, y, positionsOfIndex.data(), undecided.data(), byNoise, records, bits);
     if (control.counts != nullptr) {
-        int64_t terms = 0;
-        for (int32_t p = 0; p < byNoise; ++p) {
-            terms += records[undecided[p]].layer + 1;
-        }
+        const int32_t byNoise = (solidStart - innerStart) + (outerStart - solidEnd);
         control.counts->samples += side;
         control.counts->signByRadius += side - byNoise;
         control.counts->signByNoise += byNoise;
+    }
+}
+
+void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last) {
+    SampleGather& gather = SampleGather::forThisThread();
+    for (int32_t r = first; r < last; ++r) {
+        classifyByRadius(ring, plane + r / side, r % side, gather);
+    }
+    uint8_t* above = gather.aboveFlags();
+    sampler.classifyBatch(gather.batch(), above);
+    int64_t terms = 0;
+    for (int32_t p = 0; p < gather.count(); ++p) {
+        if (above[p] != 0) {
+            *gather.word[p] |= uint64_t{1} << gather.bit[p];
+        }
+        terms += gather.record[p]->layer + 1;
+    }
+    if (control.counts != nullptr) {
         control.counts->terrainNoiseTerms += terms;
     }
 }
 
-void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
+void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last) {
+    SampleGather& gather = SampleGather::forThisThread();
+    for (int32_t r = first; r < last; ++r) {
+        gatherExact(ring, plane + r / side, r % side, gather);
+    }
+    sampler.finishBatch(gather.batch());
+}
+
+void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather) {
     const uint64_t* own = ring.signRow(i, j);
     const uint64_t* recorded = ring.recordedRow(i, j);
     SampleRecord* records = ring.row(i, j);
@@ -218,8 +288,8 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
         j > 0 ? ring.signRow(i, j - 1) : nullptr,
         j + 1 < side ? ring.signRow(i, j + 1) : nullptr,
     };
-    thread_local std::vector<int32_t> needed;
-    needed.resize(static_cast<size_t>(side));
+    const float x = positionsOfIndex[i];
+    const float y = positionsOfIndex[j];
     int32_t exact = 0;
     int64_t terms = 0;
     for (size_t w = 0; w < ring.words; ++w) {
@@ -242,11 +312,10 @@ void StreamedBuild::finishRow(PlaneRing& ring, int32_t i, int32_t j) {
             if (records[k].exact == 0) {
                 terms += sampler.layerCount() + (records[k].layer < 0 ? 1 : -records[k].layer);
             }
-            needed[exact++] = k;
+            ++exact;
+            gather.add(x, y, positionsOfIndex[k], &records[k], nullptr, 0);
         }
     }
-    sampler.finishRow(positionsOfIndex[i], positionsOfIndex[j], positionsOfIndex.data(), needed.data(), exact,
-                      records);
     if (control.counts != nullptr) {
         control.counts->exactValues += exact;
         control.counts->terrainNoiseTerms += terms;
@@ -385,18 +454,14 @@ BuildStatus StreamedBuild::run() {
     // classify, then finish, row by row on the worker pool
     auto produce = [&](const Batch& work) {
         const int32_t rows = (work.to - work.from) * side;
-        tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows),
+        tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows, rowsPerTask),
                           [&](const tbb::blocked_range<int32_t>& range) {
-                              for (int32_t r = range.begin(); r != range.end(); ++r) {
-                                  classifyRow(ring, work.from + r / side, r % side);
-                              }
+                              classifyRows(ring, work.from, range.begin(), range.end());
                           });
-        const int32_t finishRows = (work.finishTo - work.finishFrom) * side;
-        tbb::parallel_for(tbb::blocked_range<int32_t>(0, finishRows),
+        const int32_t rowsToFinish = (work.finishTo - work.finishFrom) * side;
+        tbb::parallel_for(tbb::blocked_range<int32_t>(0, rowsToFinish, rowsPerTask),
                           [&](const tbb::blocked_range<int32_t>& range) {
-                              for (int32_t r = range.begin(); r != range.end(); ++r) {
-                                  finishRow(ring, work.finishFrom + r / side, r % side);
-                              }
+                              finishRows(ring, work.finishFrom, range.begin(), range.end());
                           });
     };
 

@@ -4,13 +4,15 @@
 //
 // Method: each lane performs exactly the single-point code's operations in its
 // order: the same products and sums (the noise library is built without fused
-// multiply-adds), float-to-int truncation on clamped values, wrapping 32-bit
-// hash products and the gradient rows fetched by a gather. The scalar code's
-// branches become selects: each lane adds a vertex term only where the scalar
-// code would, and a lane that adds nothing keeps its value untouched (adding
-// +0 would turn a -0 into +0). Both arms of each axis choice are computed, so
-// a point costs 14 vertex terms instead of 8; with 16 lanes (AVX-512) that is
-// still several times faster than one point at a time.
+// multiply-adds), float-to-int truncation on clamped values and wrapping
+// 32-bit hash products; the gradient row's components are worked out from the
+// hash instead of gathered (they are the table's floats). The scalar code's
+// branches become selects: where an axis group picks one of two first-lattice
+// vertices, the lane's vertex is selected before its one evaluation, and each
+// lane adds a vertex term only where the scalar code would, while a lane that
+// adds nothing keeps its value untouched (adding +0 would turn a -0 into
+// +0). A point costs 11 vertex terms instead of 8; with 16 lanes (AVX-512)
+// that is still several times faster than one point at a time.
 //
 // This file is included once per instruction set by Highway's foreach_target.
 #undef HWY_TARGET_INCLUDE
@@ -78,10 +80,28 @@ HWY_INLINE VF gradientDotLanes(VU s, VU X, VU Y, VU Z, VF dx, VF dy, VF dz) {
     const DU du;
     VU h = hn::Mul(hn::Xor(hn::Xor(hn::Xor(s, X), Y), Z), hn::Set(du, hashMultiplier));
     h = hn::Xor(h, hn::ShiftRight<15>(h));
-    const VI row = hn::BitCast(di, hn::And(h, hn::Set(du, 63u << 2)));
-    const VF gx = hn::GatherIndex(df, gradients3D, row);
-    const VF gy = hn::GatherIndex(df, gradients3D + 1, row);
-    const VF gz = hn::GatherIndex(df, gradients3D + 2, row);
+    // note: the table's row r holds cube-edge direction r mod 12, except rows
+    // 60 and 62, which hold directions 8 and 9 (see gradients3D); the
+    // components follow from a few integer tests on the direction, far
+    // cheaper than three gathers, and they are the same +-1 and +0 floats, so
+    // the products and sums are the scalar code's
+    const VI row = hn::BitCast(di, hn::And(hn::ShiftRight<2>(h), hn::Set(du, 63u)));
+    // r / 12 is (r * 171) >> 11 for every r below 64
+    VI g = hn::Sub(row, hn::Mul(hn::Set(di, 12), hn::ShiftRight<11>(hn::Mul(row, hn::Set(di, 171)))));
+    g = hn::IfThenElse(hn::Eq(row, hn::Set(di, 60)), hn::Set(di, 8), g);
+    g = hn::IfThenElse(hn::Eq(row, hn::Set(di, 62)), hn::Set(di, 9), g);
+    const auto low = hn::RebindMask(df, hn::Lt(g, hn::Set(di, 4)));
+    const auto high = hn::RebindMask(df, hn::Gt(g, hn::Set(di, 7)));
+    const auto middle = hn::Not(hn::Or(low, high));
+    const auto odd = hn::RebindMask(df, hn::Ne(hn::And(g, hn::Set(di, 1)), hn::Zero(di)));
+    const auto second = hn::RebindMask(df, hn::Ne(hn::And(g, hn::Set(di, 2)), hn::Zero(di)));
+    const VF one = hn::Set(df, 1.0f);
+    const VF minusOne = hn::Set(df, -1.0f);
+    const VF byOdd = hn::IfThenElse(odd, minusOne, one);
+    const VF bySecond = hn::IfThenElse(second, minusOne, one);
+    const VF gx = hn::IfThenZeroElse(low, byOdd);
+    const VF gy = hn::IfThenZeroElse(middle, hn::IfThenElse(low, byOdd, bySecond));
+    const VF gz = hn::IfThenZeroElse(high, bySecond);
     return hn::Add(hn::Add(hn::Mul(dx, gx), hn::Mul(dy, gy)), hn::Mul(dz, gz));
 }
 
@@ -168,43 +188,39 @@ HWY_INLINE VF openSimplex2SLanes(VU s, VF x, VF y, VF z) {
 
     // One axis group: the near arm adds the first-lattice neighbour across
     // this axis; the far arm adds the one across the other two axes and maybe
-    // the second-lattice neighbour, which then replaces a final vertex.
-    const auto axisGroup = [&](VF value_, VF aNear, VF termNear, VF aFar, VF termFar, VF aSecond,
-                               VF termSecond, MF& skip) {
-        const MF near = hn::Gt(aNear, zero);
-        const VF nearValue = hn::Add(value_, termNear);
-        VF farValue = addWhere(hn::Gt(aFar, zero), value_, termFar);
-        const MF second = hn::AndNot(near, hn::Gt(aSecond, zero));
-        farValue = addWhere(second, farValue, termSecond);
-        skip = second;
-        return hn::IfThenElse(near, nearValue, farValue);
+    // the second-lattice neighbour, which then replaces a final vertex. The
+    // arm's vertex is selected per lane before its one evaluation.
+    struct Vertex {
+        VF a;
+        VU X, Y, Z;
+        VF dx, dy, dz;
+    };
+    const auto axisGroup = [&](VF value_, const Vertex& nearV, const Vertex& farV, const Vertex& secondV,
+                               MF& skip) {
+        const MF near = hn::Gt(nearV.a, zero);
+        const auto nearU = hn::RebindMask(du, near);
+        const VF a = hn::IfThenElse(near, nearV.a, farV.a);
+        const VF term =
+            vertexTerm(a, s, hn::IfThenElse(nearU, nearV.X, farV.X), hn::IfThenElse(nearU, nearV.Y, farV.Y),
+                       hn::IfThenElse(nearU, nearV.Z, farV.Z), hn::IfThenElse(near, nearV.dx, farV.dx),
+                       hn::IfThenElse(near, nearV.dy, farV.dy), hn::IfThenElse(near, nearV.dz, farV.dz));
+        value_ = addWhere(hn::Gt(a, zero), value_, term);
+        skip = hn::AndNot(near, hn::Gt(secondV.a, zero));
+        return addWhere(
+            skip, value_,
+            vertexTerm(secondV.a, s2, secondV.X, secondV.Y, secondV.Z, secondV.dx, secondV.dy, secondV.dz));
     };
 
     MF skipX, skipY, skipZ;
-    {
-        const VF aNear = hn::Add(fX0, a0);
-        const VF aFar = hn::Add(hn::Add(fY0, fZ0), a0);
-        const VF aSecond = hn::Add(fX1, a1);
-        value = axisGroup(value, aNear, vertexTerm(aNear, s, XB, YA, ZA, hn::Sub(x0, sX), y0, z0), aFar,
-                          vertexTerm(aFar, s, XA, YB, ZB, x0, hn::Sub(y0, sY), hn::Sub(z0, sZ)), aSecond,
-                          vertexTerm(aSecond, s2, XD, YC, ZC, hn::Add(x1, sX), y1, z1), skipX);
-    }
-    {
-        const VF aNear = hn::Add(fY0, a0);
-        const VF aFar = hn::Add(hn::Add(fX0, fZ0), a0);
-        const VF aSecond = hn::Add(fY1, a1);
-        value = axisGroup(value, aNear, vertexTerm(aNear, s, XA, YB, ZA, x0, hn::Sub(y0, sY), z0), aFar,
-                          vertexTerm(aFar, s, XB, YA, ZB, hn::Sub(x0, sX), y0, hn::Sub(z0, sZ)), aSecond,
-                          vertexTerm(aSecond, s2, XC, YD, ZC, x1, hn::Add(y1, sY), z1), skipY);
-    }
-    {
-        const VF aNear = hn::Add(fZ0, a0);
-        const VF aFar = hn::Add(hn::Add(fX0, fY0), a0);
-        const VF aSecond = hn::Add(fZ1, a1);
-        value = axisGroup(value, aNear, vertexTerm(aNear, s, XA, YA, ZB, x0, y0, hn::Sub(z0, sZ)), aFar,
-                          vertexTerm(aFar, s, XB, YB, ZA, hn::Sub(x0, sX), hn::Sub(y0, sY), z0), aSecond,
-                          vertexTerm(aSecond, s2, XC, YC, ZD, x1, y1, hn::Add(z1, sZ)), skipZ);
-    }
+    value = axisGroup(value, {hn::Add(fX0, a0), XB, YA, ZA, hn::Sub(x0, sX), y0, z0},
+                      {hn::Add(hn::Add(fY0, fZ0), a0), XA, YB, ZB, x0, hn::Sub(y0, sY), hn::Sub(z0, sZ)},
+                      {hn::Add(fX1, a1), XD, YC, ZC, hn::Add(x1, sX), y1, z1}, skipX);
+    value = axisGroup(value, {hn::Add(fY0, a0), XA, YB, ZA, x0, hn::Sub(y0, sY), z0},
+                      {hn::Add(hn::Add(fX0, fZ0), a0), XB, YA, ZB, hn::Sub(x0, sX), y0, hn::Sub(z0, sZ)},
+                      {hn::Add(fY1, a1), XC, YD, ZC, x1, hn::Add(y1, sY), z1}, skipY);
+    value = axisGroup(value, {hn::Add(fZ0, a0), XA, YA, ZB, x0, y0, hn::Sub(z0, sZ)},
+                      {hn::Add(hn::Add(fX0, fY0), a0), XB, YB, ZA, hn::Sub(x0, sX), hn::Sub(y0, sY), z0},
+                      {hn::Add(fZ1, a1), XC, YC, ZD, x1, y1, hn::Add(z1, sZ)}, skipZ);
 
     // second-lattice vertices across the edges no axis group has taken
     {

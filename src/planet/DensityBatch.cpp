@@ -1,12 +1,16 @@
-// DensitySampler's classify and finish for many grid samples at once. The samples still undecided move
-// through the noise terms in step: each term is evaluated for all of them in one getNoiseBatch call (SIMD
-// lanes), then each sample's interval is checked and the decided ones drop
-// out. Every sample sees exactly the operations classify and finish would
-// apply to it alone, in the same order, so records, signs and exact values are
+// DensitySampler's classify and finish for many grid samples at once. The
+// samples still undecided move through the noise terms in step: each term is
+// evaluated for all of them in one getNoiseBatch call (SIMD lanes), then each
+// sample's interval is checked and the decided ones drop out. Each sample's
+// shape term and base sum see exactly the operations classify and finish
+// would apply to it alone, in the same order, so signs and exact values are
 // the same bit for bit; only the grouping of the noise calls differs.
 //
+// The interval check is solved for the base sum once per sample (two
+// thresholds), so a layer costs two comparisons per sample.
+//
 // Cost: per term, one coordinate pass and one batched noise call over the
-// samples still in play, then a scalar interval check each.
+// samples still in play.
 #include <algorithm>
 #include <cmath>
 #include <vector>

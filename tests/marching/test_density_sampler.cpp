@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,4 +76,38 @@ TEST(DensitySampler, provenSignsAndFinishedValuesAreTheExactDensity) {
         }
     }
     EXPECT_GT(provable, 30);
+}
+
+TEST(DensitySampler, batchesGiveTheSingleSampleSignsAndValues) {
+    std::mt19937 random(43);
+    std::uniform_real_distribution<float> coordinate(-127.5f, 127.5f);
+    std::uniform_real_distribution<float> shell(95.0f, 125.0f);
+    constexpr int32_t count = 700; // not a whole number of SIMD vectors
+    for (int32_t set = 0; set < 40; ++set) {
+        MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
+        if (set > 0) {
+            randomise(planet, random);
+        }
+        const DensitySampler sampler(planet, planet.noiseSettings);
+        std::vector<float> x(count), y(count), z(count);
+        std::vector<SampleRecord> records(count, DensitySampler::blankRecord());
+        std::vector<SampleRecord*> recordOf(count);
+        for (int32_t p = 0; p < count; ++p) {
+            glm::vec3 point(coordinate(random), coordinate(random), coordinate(random));
+            point *= shell(random) / std::sqrt(point.x * point.x + point.y * point.y + point.z * point.z);
+            x[p] = point.x;
+            y[p] = point.y;
+            z[p] = point.z;
+            recordOf[p] = &records[p];
+        }
+        const DensitySampler::SampleBatch batch{x.data(), y.data(), z.data(), recordOf.data(), count};
+        std::vector<uint8_t> above(count);
+        sampler.classifyBatch(batch, above.data());
+        sampler.finishBatch(batch);
+        for (int32_t p = 0; p < count; ++p) {
+            const float exact = planet.density(glm::vec3(x[p], y[p], z[p]));
+            ASSERT_EQ(above[p] != 0, exact > 0.0f) << "set " << set << " sample " << p;
+            ASSERT_TRUE(sameBits(records[p].value, exact)) << "set " << set << " sample " << p;
+        }
+    }
 }

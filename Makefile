@@ -8,6 +8,9 @@ FUZZ_SECONDS ?= 300
 SOAK_SECONDS ?= 1800
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# One configuration for the sanitizer build, so that the soak reuses what
+# test-sanitize built instead of reconfiguring and rebuilding it.
+SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCHMARKS=OFF -DVELTRANE_WERROR=ON
 
 .PHONY: deps build run test test-sanitize fuzz soak bench format clean
 
@@ -33,7 +36,7 @@ test: build
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Warnings are errors here: CI runs this first.
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCHMARKS=OFF -DVELTRANE_WERROR=ON
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	bash scripts/test-setup.sh
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) -E '^e2e\.'
@@ -48,9 +51,10 @@ fuzz: deps
 
 # The real window under Xvfb, driven by random edits, preset loads, resizes
 # and keys for SOAK_SECONDS seconds (default 1800; CI runs 90), built with the
-# sanitizers.
+# sanitizers. Start-up and shut-down add at most about three minutes, whatever
+# the app does.
 soak: deps
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCHMARKS=OFF
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target veltrane
 	python3 tools/soak/soak.py --app $(SANITIZE_DIR)/veltrane --source . --seconds $(SOAK_SECONDS)
 

@@ -100,7 +100,7 @@ class Soak:
         self.action_seconds = 0.0
         self.peak_mb = 0.0
         self.size = (1900, 1000)  # the window's, until xdotool reports it
-        self.panel_moves = 0      # times the panel was found moved and looked for again
+        self.panel_scans = 0      # times the widgets were not where last seen and were looked for again
 
     def remaining(self, limit=None):
         left = max(0.0, self.deadline - time.time())
@@ -314,7 +314,8 @@ class Soak:
 
     def panel_in_place(self):
         # True when the widgets found last are still there; else they are
-        # looked for again (the panel may have been dragged by its edge).
+        # looked for again (the panel may have been dragged after all, or a
+        # shorter window hides its last rows) and kept when none are found.
         width, height, pixel = self.screenshot()
         checked = self.widgets[::max(1, len(self.widgets) // 4)]
         if all(x0 + 1 < width and y < height and bluish(pixel(x0 + 1, y)) and not bluish(pixel(x0 - 3, y))
@@ -323,7 +324,7 @@ class Soak:
         found = self.scan_widgets(width, height, pixel)
         if len(found) >= 5:
             self.widgets = found
-        self.panel_moves += 1
+        self.panel_scans += 1
         return False
 
     def screenshot(self):
@@ -543,9 +544,9 @@ class Soak:
             ", ".join("%s %d" % (name, self.actions[name]) for name in names), self.args.seed))
         if self.app and os.path.exists(self.stdout_path):
             print("soak: %d File-window actions confirmed by the app's output (%s); %d builds shown; "
-                  "panel found moved %d times; peak resident size %.0f MB" % (confirmed, ", ".join(
+                  "widgets looked for again %d times; peak resident size %.0f MB" % (confirmed, ", ".join(
                       "%s %d" % kv for kv in sorted(self.confirmed.items())), self.count_lines("Time Taken: "),
-                      self.panel_moves, self.peak_mb))
+                      self.panel_scans, self.peak_mb))
         if self.findings and self.args.keep and self.xvfb and self.xvfb.poll() is None:
             self.run_quietly(["import", "-window", "root", os.path.join(self.work, "screen.png")])
         for name in ("stdout.txt", "stderr.txt"):

@@ -26,15 +26,19 @@ namespace {
 // Per-thread buffers, grown to the longest row seen.
 struct RowScratch {
     std::vector<float> x, y, z, noise;
-    std::vector<float> radius;
+    std::vector<float> radius, shape, sum;
+    std::vector<int16_t> layer;
+    std::vector<int8_t> verdict;
     std::vector<double> mountainHigh, above, below;
     std::vector<int32_t> pending, next, slots;
 
     void reserve(size_t count) {
         if (x.size() < count) {
-            for (std::vector<float>* v : {&x, &y, &z, &noise, &radius}) {
+            for (std::vector<float>* v : {&x, &y, &z, &noise, &radius, &shape, &sum}) {
                 v->resize(count);
             }
+            layer.resize(count);
+            verdict.resize(count);
             mountainHigh.resize(count);
             above.resize(count);
             below.resize(count);
@@ -116,13 +120,11 @@ void DensitySampler::classifyBatch(const SampleBatch& samples, uint8_t* above) c
         const float z = samples.z[p];
         s.radius[p] = std::sqrt(x * x + y * y + z * z);
     }
+    // the samples' state lives in the scratch arrays while the layers run and
+    // reaches the records in one pass at the end
     for (int32_t p = 0; p < count; ++p) {
-        SampleRecord& record = *samples.record[p];
-        record.exact = 0;
-        record.caveOk = 0;
         s.mountainHigh[p] = mountainHighAll;
         s.pending[p] = p;
-        above[p] = 0;
     }
     int32_t pendingCount = count;
 
@@ -135,57 +137,69 @@ void DensitySampler::classifyBatch(const SampleBatch& samples, uint8_t* above) c
     }
     shapeNoise(samples, s.pending.data(), pendingCount, values);
     for (int32_t p = 0; p < count; ++p) {
-        SampleRecord& record = *samples.record[p];
-        record.shape = shapeFromNoise(values[p]);
-        record.sum = 0.0f;
-        record.layer = 0;
+        s.shape[p] = shapeFromNoise(values[p]);
+        s.sum[p] = 0.0f;
+        s.layer[p] = 0;
     }
     // the interval test solved for the sum once per sample, so that each
     // layer costs two comparisons
     const bool solvedForSum = noiseScale > 0.0f;
     for (int32_t p = 0; p < count && solvedForSum; ++p) {
-        const SumThresholds t = sumThresholds(samples.record[p]->shape, s.mountainHigh[p], s.radius[p]);
+        const SumThresholds t = sumThresholds(s.shape[p], s.mountainHigh[p], s.radius[p]);
         s.above[p] = t.above;
         s.below[p] = t.below;
     }
+    // verdict: 1 above 0, -1 solid, 0 undecided with every layer summed
     for (int32_t layer = 0;; ++layer) {
         int32_t nextCount = 0;
         const double rest = remaining[layer];
         for (int32_t q = 0; q < pendingCount; ++q) {
             const int32_t p = s.pending[q];
-            SampleRecord& record = *samples.record[p];
-            const double sum = record.sum;
-            TerrainRange range;
-            if (solvedForSum && sum + rest < s.above[p]) {
-                range = {1.0, 1.0};
-            } else if (solvedForSum && sum - rest > s.below[p]) {
-                range = {-1.0, -1.0};
-            } else if (solvedForSum && layer < noiseLayers) {
-                s.next[nextCount++] = p;
+            const double sum = s.sum[p];
+            if (solvedForSum) {
+                if (sum + rest < s.above[p]) {
+                    s.verdict[p] = 1;
+                } else if (sum - rest > s.below[p]) {
+                    s.verdict[p] = -1;
+                } else if (layer < noiseLayers) {
+                    s.next[nextCount++] = p;
+                } else {
+                    s.verdict[p] = 0;
+                }
                 continue;
-            } else {
-                range = densityRange(record.shape, record.shape, sum - rest, sum + rest, s.mountainHigh[p],
-                                     s.radius[p]);
             }
-            if (range.low > 0.0 || range.high < 0.0 || layer >= noiseLayers) {
-                above[p] =
-                    settle(samples.x[p], samples.y[p], samples.z[p], s.radius[p], range, record) ? 1 : 0;
-            } else {
+            const TerrainRange range =
+                densityRange(s.shape[p], s.shape[p], sum - rest, sum + rest, s.mountainHigh[p], s.radius[p]);
+            if (range.low > 0.0) {
+                s.verdict[p] = 1;
+            } else if (range.high < 0.0) {
+                s.verdict[p] = -1;
+            } else if (layer < noiseLayers) {
                 s.next[nextCount++] = p;
+            } else {
+                s.verdict[p] = 0;
             }
         }
         if (nextCount == 0) {
-            return;
+            break;
         }
         std::swap(s.pending, s.next);
         pendingCount = nextCount;
         baseLayerNoise(layer, samples, s.pending.data(), pendingCount, values);
         const float amplitude = baseAmplitude[layer];
         for (int32_t q = 0; q < pendingCount; ++q) {
-            SampleRecord& record = *samples.record[s.pending[q]];
-            record.sum = record.sum + values[q] * amplitude;
-            record.layer = static_cast<int16_t>(layer + 1);
+            const int32_t p = s.pending[q];
+            s.sum[p] = s.sum[p] + values[q] * amplitude;
+            s.layer[p] = static_cast<int16_t>(layer + 1);
         }
+    }
+    for (int32_t p = 0; p < count; ++p) {
+        SampleRecord& record = *samples.record[p];
+        record = SampleRecord{0.0f, s.shape[p], s.sum[p], s.layer[p], 0, 0};
+        const TerrainRange range = s.verdict[p] > 0 ? TerrainRange{1.0, 1.0}
+                                   : s.verdict[p] < 0 ? TerrainRange{-1.0, -1.0}
+                                                      : TerrainRange{0.0, 0.0};
+        above[p] = settle(samples.x[p], samples.y[p], samples.z[p], s.radius[p], range, record) ? 1 : 0;
     }
 }
 

@@ -119,6 +119,12 @@ inline void setBits(uint64_t* words, int32_t from, int32_t to) {
     }
 }
 
+// The sign and record rows (i + di, j + dj) of a row of cubes, [di][dj].
+struct CubeRows {
+    const uint64_t* signs[2][2];
+    const SampleRecord* records[2][2];
+};
+
 // Samples of several rows collected for one DensitySampler batch, each with
 // the sign word and bit it settles. One per thread, emptied by forThisThread.
 struct SampleGather {
@@ -140,6 +146,29 @@ struct SampleGather {
         record.clear();
         word.clear();
         bit.clear();
+    }
+    // Samples from .. to - 1 of a row at (px, py): positions zs[k], records
+    // records[k], sign bits k of signs.
+    void addRun(float px, float py, const float* zs, int32_t from, int32_t to, SampleRecord* records,
+                uint64_t* signs) {
+        if (to <= from) {
+            return;
+        }
+        const size_t base = x.size();
+        const size_t grown = base + static_cast<size_t>(to - from);
+        x.resize(grown, px);
+        y.resize(grown, py);
+        z.resize(grown);
+        record.resize(grown);
+        word.resize(grown);
+        bit.resize(grown);
+        for (int32_t k = from; k < to; ++k) {
+            const size_t n = base + static_cast<size_t>(k - from);
+            z[n] = zs[k];
+            record[n] = &records[k];
+            word[n] = &signs[k / 64];
+            bit[n] = k % 64;
+        }
     }
     void add(float px, float py, float pz, SampleRecord* r, uint64_t* w, int32_t b) {
         x.push_back(px);
@@ -178,7 +207,7 @@ private:
     // The samples of row (i, j) that need their exact value join `gather`.
     void gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather);
     void polygoniseSlab(PlaneRing& ring, int32_t i);
-    void emitCube(PlaneRing& ring, int32_t i, int32_t j, int32_t k);
+    void emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t k);
     void reportProgress(int32_t planesDone) const;
 
     MarchingCubes& planet;
@@ -230,16 +259,8 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
     setBits(bits, outerStart, side);
     setBits(recorded, innerStart, solidStart);
     setBits(recorded, solidEnd, outerStart);
-    uint64_t* const signWords = bits;
-    auto join = [&](int32_t k) {
-        gather.add(x, y, positionsOfIndex[k], &records[k], &signWords[k / 64], k % 64);
-    };
-    for (int32_t k = innerStart; k < solidStart; ++k) {
-        join(k);
-    }
-    for (int32_t k = solidEnd; k < outerStart; ++k) {
-        join(k);
-    }
+    gather.addRun(x, y, positionsOfIndex.data(), innerStart, solidStart, records, bits);
+    gather.addRun(x, y, positionsOfIndex.data(), solidEnd, outerStart, records, bits);
     if (control.counts != nullptr) {
         const int32_t byNoise = (solidStart - innerStart) + (outerStart - solidEnd);
         control.counts->samples += side;
@@ -329,6 +350,9 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
         const uint64_t* r01 = ring.signRow(i, j + 1);
         const uint64_t* r10 = ring.signRow(i + 1, j);
         const uint64_t* r11 = ring.signRow(i + 1, j + 1);
+        // the four rows of this row of cubes, indexed [di][dj]
+        const CubeRows rows = {{{r00, r01}, {r10, r11}},
+                               {{ring.row(i, j), ring.row(i, j + 1)}, {ring.row(i + 1, j), ring.row(i + 1, j + 1)}}};
         for (size_t w = 0; w < ring.words; ++w) {
             // bit k: samples k of the four rows all above 0 / none above 0
             auto allAbove = [&](size_t v) { return r00[v] & r01[v] & r10[v] & r11[v]; };
@@ -346,24 +370,24 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
             while (cut != 0) {
                 const int32_t k = first + std::countr_zero(cut);
                 cut &= cut - 1;
-                emitCube(ring, i, j, k);
+                emitCube(rows, i, j, k);
             }
         }
     }
 }
 
-void StreamedBuild::emitCube(PlaneRing& ring, int32_t i, int32_t j, int32_t k) {
+void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t k) {
     using namespace marching;
     // the sign bits give the cube's case; exact values are read only at the
     // ends of the cut edges the triangles interpolate along
     const SampleRecord* cornerRecord[8];
     int32_t cubeIndex = 0;
     for (int32_t corner = 0; corner < 8; ++corner) {
-        const int32_t ci = i + cornerOffsets[corner][0];
-        const int32_t cj = j + cornerOffsets[corner][1];
+        const int32_t di = cornerOffsets[corner][0];
+        const int32_t dj = cornerOffsets[corner][1];
         const int32_t ck = k + cornerOffsets[corner][2];
-        cornerRecord[corner] = &ring.row(ci, cj)[ck];
-        if ((ring.signRow(ci, cj)[ck / 64] >> (ck % 64) & 1u) != 0) {
+        cornerRecord[corner] = &rows.records[di][dj][ck];
+        if ((rows.signs[di][dj][ck / 64] >> (ck % 64) & 1u) != 0) {
             cubeIndex |= 1 << corner;
         }
     }

@@ -196,10 +196,14 @@ void DensitySampler::classifyBatch(const SampleBatch& samples, uint8_t* above) c
     for (int32_t p = 0; p < count; ++p) {
         SampleRecord& record = *samples.record[p];
         record = SampleRecord{0.0f, s.shape[p], s.sum[p], s.layer[p], 0, 0};
-        const TerrainRange range = s.verdict[p] > 0 ? TerrainRange{1.0, 1.0}
-                                   : s.verdict[p] < 0 ? TerrainRange{-1.0, -1.0}
-                                                      : TerrainRange{0.0, 0.0};
-        above[p] = settle(samples.x[p], samples.y[p], samples.z[p], s.radius[p], range, record) ? 1 : 0;
+        if (s.verdict[p] > 0) {
+            above[p] = 1;
+        } else if (s.verdict[p] < 0 && !enableCaves) {
+            above[p] = 0;
+        } else {
+            const TerrainRange range = s.verdict[p] < 0 ? TerrainRange{-1.0, -1.0} : TerrainRange{0.0, 0.0};
+            above[p] = settle(samples.x[p], samples.y[p], samples.z[p], s.radius[p], range, record) ? 1 : 0;
+        }
     }
 }
 

@@ -201,6 +201,10 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
     terrainMargin = relativeMargin * terrainScale;
     densityMargin = relativeMargin * (terrainDepthScale * uncappedDepthFactor * terrainScale + 2.0 * 128.0);
     provable = std::isfinite(terrainScale) && terrainScale < 1e30;
+    if (noiseScale > 0.0f) {
+        perBaseUnit = 1.0 / double{noiseScale};
+        perNegativeBaseUnit = 1.0 / (negativeBaseFactor * double{noiseScale});
+    }
     if (!provable) {
         return;
     }
@@ -216,10 +220,6 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
     }
     emptyBeyondSquared = emptyBeyond > 0.0 ? emptyBeyond * emptyBeyond : -1.0;
     solidBelowSquared = solidBelow > 0.0 ? solidBelow * solidBelow : -INFINITY;
-}
-
-float DensitySampler::shapeFromNoise(float shapeNoise) const {
-    return noiseScale * shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
 }
 
 float DensitySampler::shapeTerm(float x, float y, float z) const {
@@ -393,13 +393,17 @@ DensitySampler::SumThresholds DensitySampler::sumThresholds(double shape, double
     // base(sum - rest) + terrainMargin below the level it must stay under
     const double cap = terrainCap;
     const double depth = r - static_cast<double>(sphereRadius);
-    const double needAbove = (densityMargin - depth) / terrainDepthScale;
-    const double needBelow = -(depth + densityMargin) / terrainDepthScale;
+    // note: multiplying by reciprocals instead of dividing moves each result
+    // by an ulp at most, well inside the slack below
+    constexpr double perDepthUnit = 1.0 / terrainDepthScale;
+    constexpr double perUncappedUnit = 1.0 / uncappedDepthFactor;
+    const double needAbove = (densityMargin - depth) * perDepthUnit;
+    const double needBelow = -(depth + densityMargin) * perDepthUnit;
     double terrainAbove; // T > this proves the sample above 0
     if (needAbove < cap) {
         terrainAbove = needAbove;
     } else {
-        terrainAbove = capDepth ? INFINITY : std::max(cap, needAbove / uncappedDepthFactor);
+        terrainAbove = capDepth ? INFINITY : std::max(cap, needAbove * perUncappedUnit);
     }
     double terrainBelow; // T' < this proves it solid
     if (needBelow <= cap) {
@@ -407,12 +411,10 @@ DensitySampler::SumThresholds DensitySampler::sumThresholds(double shape, double
     } else if (capDepth) {
         terrainBelow = INFINITY;
     } else {
-        terrainBelow = std::max(cap, needBelow / uncappedDepthFactor);
+        terrainBelow = std::max(cap, needBelow * perUncappedUnit);
     }
     // base(u) = (u < 0 ? 3u : u) * noiseScale, increasing: its inverse
-    auto baseInverse = [&](double b) {
-        return b >= 0.0 ? b / noiseScale : b / (negativeBaseFactor * double{noiseScale});
-    };
+    auto baseInverse = [&](double b) { return b * (b >= 0.0 ? perBaseUnit : perNegativeBaseUnit); };
     SumThresholds thresholds;
     thresholds.above = baseInverse(shape - mountainHigh - terrainMargin - terrainAbove);
     thresholds.below = baseInverse(shape + terrainMargin - terrainBelow);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "noise/NoiseGenerator.h"
+#include "planet/DensityConstants.h"
 
 class MarchingCubes;
 
@@ -77,7 +78,9 @@ private:
     double noiseBound(double largestArgument) const;
     float shapeTerm(float x, float y, float z) const;
     // shapeTerm's arithmetic on a shape noise value
-    float shapeFromNoise(float shapeNoise) const;
+    float shapeFromNoise(float shapeNoise) const {
+        return noiseScale * density::shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
+    }
     // Bounds on the base sum that decide a sample whose shape term, mountain
     // bound and radius are known: above 0 while sum + rest < above, solid
     // while sum - rest > below (rest bounding the layers not yet summed).
@@ -139,7 +142,8 @@ private:
     double mountainHighAll = 0.0;         // the masked mountain term <= this everywhere
     double remaining[maxLayers + 1] = {}; // |sum of base layers k..end| <= remaining[k]
     double shapeLow = 0.0, shapeHigh = 0.0;
-    double terrainMargin = 0.0, densityMargin = 0.0; // room for float rounding
-    double emptyBeyondSquared = INFINITY;            // every sample with a larger r^2 lies above 0
-    double solidBelowSquared = -INFINITY;            // every sample with a smaller r^2 is solid and cave-free
+    double terrainMargin = 0.0, densityMargin = 0.0;     // room for float rounding
+    double perBaseUnit = 0.0, perNegativeBaseUnit = 0.0; // 1 / noiseScale, 1 / (3 noiseScale)
+    double emptyBeyondSquared = INFINITY;                // every sample with a larger r^2 lies above 0
+    double solidBelowSquared = -INFINITY; // every sample with a smaller r^2 is solid and cave-free
 };

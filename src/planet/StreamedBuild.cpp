@@ -125,27 +125,28 @@ struct CubeRows {
     const SampleRecord* records[2][2];
 };
 
-// Samples of several rows collected for one DensitySampler batch, each with
-// the sign word and bit it settles. One per thread, emptied by forThisThread.
+// Samples of several rows collected for one DensitySampler batch, and the
+// runs of sign bits they settle. One per thread, emptied by forThisThread.
 struct SampleGather {
+    struct Run {
+        uint64_t* signs; // the row's sign words
+        int32_t from;    // first sample index k of the run in the row
+        int32_t start;   // its first sample in the batch
+        int32_t length;
+    };
     std::vector<float> x, y, z;
     std::vector<SampleRecord*> record;
-    std::vector<uint64_t*> word;
-    std::vector<int32_t> bit;
+    std::vector<Run> runs;
     std::vector<uint8_t> above;
 
     static SampleGather& forThisThread() {
         thread_local SampleGather gather;
-        gather.clear();
+        gather.x.clear();
+        gather.y.clear();
+        gather.z.clear();
+        gather.record.clear();
+        gather.runs.clear();
         return gather;
-    }
-    void clear() {
-        x.clear();
-        y.clear();
-        z.clear();
-        record.clear();
-        word.clear();
-        bit.clear();
     }
     // Samples from .. to - 1 of a row at (px, py): positions zs[k], records
     // records[k], sign bits k of signs.
@@ -155,28 +156,23 @@ struct SampleGather {
             return;
         }
         const size_t base = x.size();
+        runs.push_back(Run{signs, from, static_cast<int32_t>(base), to - from});
         const size_t grown = base + static_cast<size_t>(to - from);
         x.resize(grown, px);
         y.resize(grown, py);
         z.resize(grown);
         record.resize(grown);
-        word.resize(grown);
-        bit.resize(grown);
         for (int32_t k = from; k < to; ++k) {
             const size_t n = base + static_cast<size_t>(k - from);
             z[n] = zs[k];
             record[n] = &records[k];
-            word[n] = &signs[k / 64];
-            bit[n] = k % 64;
         }
     }
-    void add(float px, float py, float pz, SampleRecord* r, uint64_t* w, int32_t b) {
+    void add(float px, float py, float pz, SampleRecord* r) {
         x.push_back(px);
         y.push_back(py);
         z.push_back(pz);
         record.push_back(r);
-        word.push_back(w);
-        bit.push_back(b);
     }
     int32_t count() const { return static_cast<int32_t>(x.size()); }
     uint8_t* aboveFlags() {
@@ -276,14 +272,17 @@ void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, 
     }
     uint8_t* above = gather.aboveFlags();
     sampler.classifyBatch(gather.batch(), above);
-    int64_t terms = 0;
-    for (int32_t p = 0; p < gather.count(); ++p) {
-        if (above[p] != 0) {
-            *gather.word[p] |= uint64_t{1} << gather.bit[p];
+    for (const SampleGather::Run& run : gather.runs) {
+        for (int32_t offset = 0; offset < run.length; ++offset) {
+            const int32_t k = run.from + offset;
+            run.signs[k / 64] |= uint64_t{above[run.start + offset]} << (k % 64);
         }
-        terms += gather.record[p]->layer + 1;
     }
     if (control.counts != nullptr) {
+        int64_t terms = 0;
+        for (int32_t p = 0; p < gather.count(); ++p) {
+            terms += gather.record[p]->layer + 1;
+        }
         control.counts->terrainNoiseTerms += terms;
     }
 }
@@ -334,7 +333,7 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
                 terms += sampler.layerCount() + (records[k].layer < 0 ? 1 : -records[k].layer);
             }
             ++exact;
-            gather.add(x, y, positionsOfIndex[k], &records[k], nullptr, 0);
+            gather.add(x, y, positionsOfIndex[k], &records[k]);
         }
     }
     if (control.counts != nullptr) {
@@ -351,8 +350,9 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
         const uint64_t* r10 = ring.signRow(i + 1, j);
         const uint64_t* r11 = ring.signRow(i + 1, j + 1);
         // the four rows of this row of cubes, indexed [di][dj]
-        const CubeRows rows = {{{r00, r01}, {r10, r11}},
-                               {{ring.row(i, j), ring.row(i, j + 1)}, {ring.row(i + 1, j), ring.row(i + 1, j + 1)}}};
+        const CubeRows rows = {
+            {{r00, r01}, {r10, r11}},
+            {{ring.row(i, j), ring.row(i, j + 1)}, {ring.row(i + 1, j), ring.row(i + 1, j + 1)}}};
         for (size_t w = 0; w < ring.words; ++w) {
             // bit k: samples k of the four rows all above 0 / none above 0
             auto allAbove = [&](size_t v) { return r00[v] & r01[v] & r10[v] & r11[v]; };

@@ -66,6 +66,10 @@ void FileWindow::draw(Planet& planet) {
         exportHeightmap(planet, file);
     }
     ImGui::SameLine();
+    // the slider takes what is left of the line after its label, so the
+    // label stays whole at any window width
+    const float labelWidth = ImGui::CalcTextSize("LOD levels").x + ImGui::GetStyle().ItemInnerSpacing.x;
+    ImGui::SetNextItemWidth(std::max(40.0f, ImGui::GetContentRegionAvail().x - labelWidth));
     ImGui::SliderInt("LOD levels", &lodLevels, 1, maxLodLevels, "%d", ImGuiSliderFlags_AlwaysClamp);
     if (!message.empty()) {
         const ImVec4 colour =

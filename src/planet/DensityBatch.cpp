@@ -98,16 +98,18 @@ void DensitySampler::maskTerms(const SampleBatch& samples, const int32_t* ids, i
     }
 }
 
-void DensitySampler::classifyBatch(const SampleBatch& samples, uint8_t* above) const {
-    const int32_t count = samples.count;
+int64_t DensitySampler::classifyBatch(const float* x, const float* y, const float* z, int32_t count,
+                                      uint8_t* above) const {
+    const SampleBatch samples{x, y, z, nullptr, count};
     if (!provable) {
         for (int32_t p = 0; p < count; ++p) {
-            above[p] = classify(samples.x[p], samples.y[p], samples.z[p], *samples.record[p]) ? 1 : 0;
+            SampleRecord record = blankRecord();
+            above[p] = classify(x[p], y[p], z[p], record) ? 1 : 0;
         }
-        return;
+        return 0;
     }
     if (count == 0) {
-        return;
+        return 0;
     }
     RowScratch& s = scratch(static_cast<size_t>(count));
     float* const values = s.noise.data();
@@ -115,13 +117,9 @@ void DensitySampler::classifyBatch(const SampleBatch& samples, uint8_t* above) c
     // the widest interval would not decide them either: each one goes
     // straight to the noise terms
     for (int32_t p = 0; p < count; ++p) {
-        const float x = samples.x[p];
-        const float y = samples.y[p];
-        const float z = samples.z[p];
-        s.radius[p] = std::sqrt(x * x + y * y + z * z);
+        s.radius[p] = std::sqrt(x[p] * x[p] + y[p] * y[p] + z[p] * z[p]);
     }
-    // the samples' state lives in the scratch arrays while the layers run and
-    // reaches the records in one pass at the end
+    // each sample's state lives in the scratch arrays
     for (int32_t p = 0; p < count; ++p) {
         s.mountainHigh[p] = mountainHighAll;
         s.pending[p] = p;
@@ -193,18 +191,21 @@ void DensitySampler::classifyBatch(const SampleBatch& samples, uint8_t* above) c
             s.layer[p] = static_cast<int16_t>(layer + 1);
         }
     }
+    int64_t terms = 0;
     for (int32_t p = 0; p < count; ++p) {
-        SampleRecord& record = *samples.record[p];
-        record = SampleRecord{0.0f, s.shape[p], s.sum[p], s.layer[p], 0, 0};
+        terms += s.layer[p] + 1;
         if (s.verdict[p] > 0) {
             above[p] = 1;
         } else if (s.verdict[p] < 0 && !enableCaves) {
             above[p] = 0;
         } else {
+            // a cave step, or every layer summed and still undecided
+            SampleRecord record{0.0f, s.shape[p], s.sum[p], s.layer[p], 0, 0};
             const TerrainRange range = s.verdict[p] < 0 ? TerrainRange{-1.0, -1.0} : TerrainRange{0.0, 0.0};
-            above[p] = settle(samples.x[p], samples.y[p], samples.z[p], s.radius[p], range, record) ? 1 : 0;
+            above[p] = settle(x[p], y[p], z[p], s.radius[p], range, record) ? 1 : 0;
         }
     }
+    return terms;
 }
 
 void DensitySampler::finishBatch(const SampleBatch& samples) const {

@@ -53,11 +53,13 @@ public:
         SampleRecord* const* record;
         int32_t count;
     };
-    // classify for every sample of the batch, each noise term evaluated for
-    // all the samples that need it at once (DensityBatch.cpp): above[p] is 1
-    // when sample p lies above 0. The signs are classify's, and the records
-    // finish to the same exact values.
-    void classifyBatch(const SampleBatch& samples, uint8_t* above) const;
+    // classify for the samples (x[p], y[p], z[p]), p < count, each noise term
+    // evaluated for all the samples that need it at once (DensityBatch.cpp):
+    // above[p] is 1 when sample p lies above 0, as classify says. Keeps no
+    // records (most samples never need their exact value); returns the
+    // terrain noise terms evaluated.
+    int64_t classifyBatch(const float* x, const float* y, const float* z, int32_t count,
+                          uint8_t* above) const;
     // finish for every sample of the batch, the same way.
     void finishBatch(const SampleBatch& samples) const;
     // Whether the bound covers these parameters; when not, classify evaluates

@@ -40,9 +40,9 @@
 
 namespace {
 
-constexpr float meshHalfExtent = 1.15f;         // as in the reference polygoniser
-constexpr size_t batchBytes = size_t{16} << 20; // sample records classified per batch
-constexpr int32_t largestBatch = 8;             // planes; a cancel waits for at most this many
+constexpr float meshHalfExtent = 1.15f;        // as in the reference polygoniser
+constexpr size_t batchBytes = size_t{4} << 20; // exact-value planes classified per batch
+constexpr int32_t largestBatch = 8;            // planes; a cancel waits for at most this many
 constexpr int32_t rowsPerTask = 16; // rows whose samples share one batch of noise calls (fuller SIMD vectors)
 
 const Vertex newVertex = {
@@ -54,22 +54,20 @@ struct EdgeEntry {
     int32_t plane;   // x index of the edge's lower end; the entry is valid only for that plane
 };
 
-// The planes of samples alive at once, indexed by x modulo the ring size.
+// The planes of samples alive at once, indexed by x modulo the ring size:
+// sign bits, and the exact densities of the samples that need them.
 class PlaneRing {
 public:
     PlaneRing(int32_t samplesPerAxis, int32_t ringSize)
         : side(samplesPerAxis), words((static_cast<size_t>(samplesPerAxis) + 63) / 64), planes(ringSize),
-          records(static_cast<size_t>(planes) * side * side),
-          signs(static_cast<size_t>(planes) * side * words), recorded(signs.size()) {}
+          values(static_cast<size_t>(planes) * side * side),
+          signs(static_cast<size_t>(planes) * side * words) {}
 
-    SampleRecord* row(int32_t i, int32_t j) {
-        return &records[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * side];
+    float* valueRow(int32_t i, int32_t j) {
+        return &values[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * side];
     }
     uint64_t* signRow(int32_t i, int32_t j) {
         return &signs[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * words];
-    }
-    uint64_t* recordedRow(int32_t i, int32_t j) {
-        return &recorded[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * words];
     }
 
     const int32_t side;   // samples per axis
@@ -77,9 +75,8 @@ public:
     const int32_t planes; // ring size
 
 private:
-    std::vector<SampleRecord> records;
-    std::vector<uint64_t> signs;    // bit k of a row: sample k is above 0
-    std::vector<uint64_t> recorded; // bit k of a row: sample k's record was written by classify
+    std::vector<float> values;   // written only where a cut edge ends
+    std::vector<uint64_t> signs; // bit k of a row: sample k is above 0
 };
 
 // Bits k of the result: row bit k - 1 (down) or k + 1 (up), with the row's
@@ -119,14 +116,16 @@ inline void setBits(uint64_t* words, int32_t from, int32_t to) {
     }
 }
 
-// The sign and record rows (i + di, j + dj) of a row of cubes, [di][dj].
+// The sign and value rows (i + di, j + dj) of a row of cubes, [di][dj].
 struct CubeRows {
     const uint64_t* signs[2][2];
-    const SampleRecord* records[2][2];
+    const float* values[2][2];
 };
 
-// Samples of several rows collected for one DensitySampler batch, and the
-// runs of sign bits they settle. One per thread, emptied by forThisThread.
+// Samples of several rows collected for one DensitySampler batch. For a
+// classification, the runs of sign bits they settle; for exact values, a
+// blank record each and where its value goes. One per thread, emptied by
+// forThisThread.
 struct SampleGather {
     struct Run {
         uint64_t* signs; // the row's sign words
@@ -135,23 +134,25 @@ struct SampleGather {
         int32_t length;
     };
     std::vector<float> x, y, z;
-    std::vector<SampleRecord*> record;
     std::vector<Run> runs;
     std::vector<uint8_t> above;
+    std::vector<SampleRecord> records;
+    std::vector<SampleRecord*> recordOf;
+    std::vector<float*> valueOut;
 
     static SampleGather& forThisThread() {
         thread_local SampleGather gather;
         gather.x.clear();
         gather.y.clear();
         gather.z.clear();
-        gather.record.clear();
         gather.runs.clear();
+        gather.records.clear();
+        gather.valueOut.clear();
         return gather;
     }
-    // Samples from .. to - 1 of a row at (px, py): positions zs[k], records
-    // records[k], sign bits k of signs.
-    void addRun(float px, float py, const float* zs, int32_t from, int32_t to, SampleRecord* records,
-                uint64_t* signs) {
+    // Samples from .. to - 1 of a row at (px, py), at positions zs[k], whose
+    // signs are bits k of signs.
+    void addRun(float px, float py, const float* zs, int32_t from, int32_t to, uint64_t* signs) {
         if (to <= from) {
             return;
         }
@@ -160,27 +161,28 @@ struct SampleGather {
         const size_t grown = base + static_cast<size_t>(to - from);
         x.resize(grown, px);
         y.resize(grown, py);
-        z.resize(grown);
-        record.resize(grown);
-        for (int32_t k = from; k < to; ++k) {
-            const size_t n = base + static_cast<size_t>(k - from);
-            z[n] = zs[k];
-            record[n] = &records[k];
-        }
+        z.insert(z.end(), zs + from, zs + to);
     }
-    void add(float px, float py, float pz, SampleRecord* r) {
+    // A sample whose exact density goes to *value.
+    void addExact(float px, float py, float pz, float* value) {
         x.push_back(px);
         y.push_back(py);
         z.push_back(pz);
-        record.push_back(r);
+        valueOut.push_back(value);
     }
     int32_t count() const { return static_cast<int32_t>(x.size()); }
     uint8_t* aboveFlags() {
         above.resize(x.size());
         return above.data();
     }
-    DensitySampler::SampleBatch batch() const {
-        return {x.data(), y.data(), z.data(), record.data(), count()};
+    // The samples with a blank record each, for finishBatch.
+    DensitySampler::SampleBatch exactBatch() {
+        records.assign(x.size(), DensitySampler::blankRecord());
+        recordOf.resize(x.size());
+        for (size_t n = 0; n < x.size(); ++n) {
+            recordOf[n] = &records[n];
+        }
+        return {x.data(), y.data(), z.data(), recordOf.data(), count()};
     }
 };
 
@@ -219,11 +221,8 @@ private:
 };
 
 void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather) {
-    SampleRecord* records = ring.row(i, j);
     uint64_t* bits = ring.signRow(i, j);
-    uint64_t* recorded = ring.recordedRow(i, j);
     std::fill_n(bits, ring.words, uint64_t{0});
-    std::fill_n(recorded, ring.words, uint64_t{0});
     const float x = positionsOfIndex[i];
     const float y = positionsOfIndex[j];
     const double rowRadiusSquared = double{x} * x + double{y} * y;
@@ -253,10 +252,8 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
     const int32_t outerStart = firstWhere(solidEnd, side, [&](int32_t k) { return sign(k) > 0; });
     setBits(bits, 0, innerStart);
     setBits(bits, outerStart, side);
-    setBits(recorded, innerStart, solidStart);
-    setBits(recorded, solidEnd, outerStart);
-    gather.addRun(x, y, positionsOfIndex.data(), innerStart, solidStart, records, bits);
-    gather.addRun(x, y, positionsOfIndex.data(), solidEnd, outerStart, records, bits);
+    gather.addRun(x, y, positionsOfIndex.data(), innerStart, solidStart, bits);
+    gather.addRun(x, y, positionsOfIndex.data(), solidEnd, outerStart, bits);
     if (control.counts != nullptr) {
         const int32_t byNoise = (solidStart - innerStart) + (outerStart - solidEnd);
         control.counts->samples += side;
@@ -271,7 +268,8 @@ void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, 
         classifyByRadius(ring, plane + r / side, r % side, gather);
     }
     uint8_t* above = gather.aboveFlags();
-    sampler.classifyBatch(gather.batch(), above);
+    const int64_t terms =
+        sampler.classifyBatch(gather.x.data(), gather.y.data(), gather.z.data(), gather.count(), above);
     for (const SampleGather::Run& run : gather.runs) {
         for (int32_t offset = 0; offset < run.length; ++offset) {
             const int32_t k = run.from + offset;
@@ -279,10 +277,6 @@ void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, 
         }
     }
     if (control.counts != nullptr) {
-        int64_t terms = 0;
-        for (int32_t p = 0; p < gather.count(); ++p) {
-            terms += gather.record[p]->layer + 1;
-        }
         control.counts->terrainNoiseTerms += terms;
     }
 }
@@ -292,13 +286,16 @@ void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, in
     for (int32_t r = first; r < last; ++r) {
         gatherExact(ring, plane + r / side, r % side, gather);
     }
-    sampler.finishBatch(gather.batch());
+    const DensitySampler::SampleBatch batch = gather.exactBatch();
+    sampler.finishBatch(batch);
+    for (int32_t p = 0; p < batch.count; ++p) {
+        *gather.valueOut[p] = gather.records[p].value;
+    }
 }
 
 void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather) {
     const uint64_t* own = ring.signRow(i, j);
-    const uint64_t* recorded = ring.recordedRow(i, j);
-    SampleRecord* records = ring.row(i, j);
+    float* values = ring.valueRow(i, j);
     // note: the polygoniser interpolates only along cut edges, so a sample
     // needs its exact value only when one of its six axis neighbours has the
     // other sign; the sign alone classifies the other corners of a cut cube
@@ -311,7 +308,6 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
     const float x = positionsOfIndex[i];
     const float y = positionsOfIndex[j];
     int32_t exact = 0;
-    int64_t terms = 0;
     for (size_t w = 0; w < ring.words; ++w) {
         uint64_t differs =
             (shiftedDown(own, w, own) ^ own[w]) | (shiftedUp(own, w, ring.words, side, own) ^ own[w]);
@@ -326,19 +322,14 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
         while (differs != 0) {
             const int32_t k = static_cast<int32_t>(w * 64) + std::countr_zero(differs);
             differs &= differs - 1;
-            if ((recorded[k / 64] >> (k % 64) & 1u) == 0) {
-                records[k] = DensitySampler::blankRecord();
-            }
-            if (records[k].exact == 0) {
-                terms += sampler.layerCount() + (records[k].layer < 0 ? 1 : -records[k].layer);
-            }
             ++exact;
-            gather.add(x, y, positionsOfIndex[k], &records[k]);
+            gather.addExact(x, y, positionsOfIndex[k], &values[k]);
         }
     }
     if (control.counts != nullptr) {
+        // every exact value starts from nothing: the shape term and each layer
         control.counts->exactValues += exact;
-        control.counts->terrainNoiseTerms += terms;
+        control.counts->terrainNoiseTerms += exact * (int64_t{sampler.layerCount()} + 1);
     }
 }
 
@@ -350,9 +341,9 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
         const uint64_t* r10 = ring.signRow(i + 1, j);
         const uint64_t* r11 = ring.signRow(i + 1, j + 1);
         // the four rows of this row of cubes, indexed [di][dj]
-        const CubeRows rows = {
-            {{r00, r01}, {r10, r11}},
-            {{ring.row(i, j), ring.row(i, j + 1)}, {ring.row(i + 1, j), ring.row(i + 1, j + 1)}}};
+        const CubeRows rows = {{{r00, r01}, {r10, r11}},
+                               {{ring.valueRow(i, j), ring.valueRow(i, j + 1)},
+                                {ring.valueRow(i + 1, j), ring.valueRow(i + 1, j + 1)}}};
         for (size_t w = 0; w < ring.words; ++w) {
             // bit k: samples k of the four rows all above 0 / none above 0
             auto allAbove = [&](size_t v) { return r00[v] & r01[v] & r10[v] & r11[v]; };
@@ -380,13 +371,13 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
     using namespace marching;
     // the sign bits give the cube's case; exact values are read only at the
     // ends of the cut edges the triangles interpolate along
-    const SampleRecord* cornerRecord[8];
+    const float* cornerValue[8];
     int32_t cubeIndex = 0;
     for (int32_t corner = 0; corner < 8; ++corner) {
         const int32_t di = cornerOffsets[corner][0];
         const int32_t dj = cornerOffsets[corner][1];
         const int32_t ck = k + cornerOffsets[corner][2];
-        cornerRecord[corner] = &rows.records[di][dj][ck];
+        cornerValue[corner] = &rows.values[di][dj][ck];
         if ((rows.signs[di][dj][ck / 64] >> (ck % 64) & 1u) != 0) {
             cubeIndex |= 1 << corner;
         }
@@ -421,10 +412,9 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
         const glm::vec3 pb(x + static_cast<float>(cornerOffsets[b][0]),
                            y + static_cast<float>(cornerOffsets[b][1]),
                            z + static_cast<float>(cornerOffsets[b][2]));
-        assert(cornerRecord[a]->exact != 0 && cornerRecord[b]->exact != 0 &&
-               "both ends of a cut edge are finished before polygonising");
-        const float va = cornerRecord[a]->value;
-        const float vb = cornerRecord[b]->value;
+        // both ends of a cut edge have their exact values (see gatherExact)
+        const float va = *cornerValue[a];
+        const float vb = *cornerValue[b];
         const float s = -va / (vb - va);
         const glm::vec3 p(pa.x + s * (pb.x - pa.x), pa.y + s * (pb.y - pa.y), pa.z + s * (pb.z - pa.z));
         const glm::vec3 point((p.x - half) / half * meshHalfExtent, (p.y - half) / half * meshHalfExtent,
@@ -452,7 +442,7 @@ BuildStatus StreamedBuild::run() {
                              positionsOfIndex.begin());
     edges.assign(static_cast<size_t>(2) * side * side * 3, EdgeEntry{0, -1});
 
-    const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(SampleRecord);
+    const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(float);
     const int32_t batch = static_cast<int32_t>(
         std::clamp<size_t>(batchBytes / std::max<size_t>(planeBytes, 1), 2, largestBatch));
     // planes in use at once: the slabs being polygonised (a batch and one

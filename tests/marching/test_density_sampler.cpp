@@ -100,9 +100,9 @@ TEST(DensitySampler, batchesGiveTheSingleSampleSignsAndValues) {
             z[p] = point.z;
             recordOf[p] = &records[p];
         }
-        const DensitySampler::SampleBatch batch{x.data(), y.data(), z.data(), recordOf.data(), count};
         std::vector<uint8_t> above(count);
-        sampler.classifyBatch(batch, above.data());
+        sampler.classifyBatch(x.data(), y.data(), z.data(), count, above.data());
+        const DensitySampler::SampleBatch batch{x.data(), y.data(), z.data(), recordOf.data(), count};
         sampler.finishBatch(batch);
         for (int32_t p = 0; p < count; ++p) {
             const float exact = planet.density(glm::vec3(x[p], y[p], z[p]));

@@ -1,10 +1,17 @@
 // Cost of the surface generator: a whole generation at a given meshDetail and
 // its stages, and one erosion batch (2000 droplets plus the normal pass that
-// ends it); generate also with the plain serial heights it replaced. Runs headless, so the vertex buffer
-// refill is not part of it.
+// ends it); generate also the plain way it was first written (the reference
+// generation: one thread, one point at a time), in the same run. Runs
+// headless, so the vertex buffer refill is not part of it. Wall time and the
+// whole process's CPU time are both reported for the generations.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
+
+#include "planet/BuildStages.h"
 #include "planet/Planet.h"
+#include "planet/SphereReference.h"
 
 namespace {
 
@@ -18,26 +25,93 @@ Planet& generatedPlanet(int32_t detail) {
     return planet;
 }
 
-// Not Planet itself, so its heights take the plain serial path with every
-// ridge evaluated: the reference the pooled heights are measured against.
-class PlainHeights : public Planet {};
+// Wall time of each build stage, summed over the iterations.
+class StageClock : public BuildStageListener {
+public:
+    double seconds[4] = {};
+    void stageBegins(BuildStage) override { begin = std::chrono::steady_clock::now(); }
+    void stageEnds(BuildStage stage) override {
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - begin;
+        seconds[static_cast<int>(stage)] += taken.count();
+    }
 
-template <class Generator> void BM_Generate(benchmark::State& state) {
-    Generator planet;
+private:
+    std::chrono::steady_clock::time_point begin;
+};
+
+// Regenerations at one detail, as a slider edit makes them: the planet is
+// generated once before the timed loop, so its arrays exist and are reused.
+// The stage clock gives the wall milliseconds of each stage per generation.
+void BM_Generate(benchmark::State& state) {
+    Planet planet;
     planet.meshDetail = static_cast<int32_t>(state.range(0));
+    planet.generate();
+    StageClock clock;
+    planet.stageListener = &clock;
     for (auto _ : state) {
         planet.generate();
         benchmark::DoNotOptimize(planet.vertices.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planet.vertices.size()));
+    const double perIteration = 1000.0 / static_cast<double>(state.iterations());
+    state.counters["mesh_ms"] = clock.seconds[static_cast<int>(BuildStage::Mesh)] * perIteration;
+    state.counters["heights_ms"] = clock.seconds[static_cast<int>(BuildStage::Fill)] * perIteration;
+    state.counters["normals_ms"] = clock.seconds[static_cast<int>(BuildStage::Normals)] * perIteration;
+    state.counters["brushes_ms"] = clock.seconds[static_cast<int>(BuildStage::Erosion)] * perIteration;
 }
-BENCHMARK(BM_Generate<Planet>)
+BENCHMARK(BM_Generate)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+void BM_GenerateReference(benchmark::State& state) {
+    Planet planet;
+    planet.meshDetail = static_cast<int32_t>(state.range(0));
+    sphereReference::generate(planet);
+    for (auto _ : state) {
+        sphereReference::generate(planet);
+        benchmark::DoNotOptimize(planet.vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planet.vertices.size()));
+}
+BENCHMARK(BM_GenerateReference)
     ->Arg(300)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_Generate<PlainHeights>)
+
+// A first generation on a new planet: every array (and the million small
+// brush lists) is allocated and its pages touched. Planets are made and
+// destroyed outside the timed part.
+template <void (*generate)(Planet&)> void BM_GenerateFresh(benchmark::State& state) {
+    size_t vertexCount = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto planet = std::make_unique<Planet>();
+        planet->meshDetail = static_cast<int32_t>(state.range(0));
+        state.ResumeTiming();
+        generate(*planet);
+        benchmark::DoNotOptimize(planet->vertices.data());
+        state.PauseTiming();
+        vertexCount = planet->vertices.size();
+        planet.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(vertexCount));
+}
+void fastGenerate(Planet& planet) {
+    planet.generate();
+}
+BENCHMARK(BM_GenerateFresh<fastGenerate>)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_GenerateFresh<sphereReference::generate>)
     ->Arg(300)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

@@ -6,9 +6,11 @@
 //
 // Material is a change of a vertex's distance from the centre, so vertices only
 // ever move along their own radius. Brushes are built once per generation
-// (O(vertices x kernel)), so a droplet step costs two bilinear lookups and at
-// most one pass over a brush of 25 stored ids; a batch then recomputes the
-// normals and refills the vertex buffer once.
+// (O(vertices x kernel), vertices shared out to the TBB worker pool), so a
+// droplet step costs two bilinear lookups and at most one pass over a brush of
+// 25 stored ids; a batch then recomputes the normals and refills the vertex
+// buffer once. Droplets themselves run one after another on the calling
+// thread, each seeing the heights the previous one left.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -16,7 +18,10 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
+#include "planet/ErosionKernel.h"
 #include "planet/Planet.h"
 #include "planet/SphereGrid.h"
 
@@ -26,38 +31,6 @@ namespace {
 constexpr int32_t randomMax = 32767;
 // A droplet that arrives at this height or below has reached the sea band.
 constexpr float seaLevel = 1.01f;
-
-struct KernelEntry {
-    int32_t dx;   // columns to walk (right when positive)
-    int32_t dy;   // rows to walk (up when positive)
-    float weight; // share of the eroded amount, normalised over the whole kernel
-};
-
-// Offsets within brushRadius, rows outer, weighted by 1 - distance / radius and
-// normalised to sum to 1. A radius that is not a usable positive size gives no
-// entries, so erosion then removes nothing.
-std::vector<KernelEntry> brushKernel(float radius) {
-    std::vector<KernelEntry> kernel;
-    if (!(radius > 0.0f) || !(radius < 65536.0f)) {
-        return kernel;
-    }
-    const int32_t start = static_cast<int32_t>(-radius);
-    float weightSum = 0.0f;
-    for (int32_t dy = start; static_cast<float>(dy) < radius; ++dy) {
-        for (int32_t dx = start; static_cast<float>(dx) < radius; ++dx) {
-            const int64_t distanceSquared = int64_t{dx} * dx + int64_t{dy} * dy;
-            if (static_cast<float>(distanceSquared) < radius * radius) {
-                const float weight = 1.0f - std::sqrt(static_cast<float>(distanceSquared)) / radius;
-                kernel.push_back({dx, dy, weight});
-                weightSum += weight;
-            }
-        }
-    }
-    for (KernelEntry& entry : kernel) {
-        entry.weight /= weightSum;
-    }
-    return kernel;
-}
 
 // Grid cell of one droplet coordinate: trunc(v), kept inside 0..n-1 so that a
 // coordinate rounded onto n (a left-edge crossing) or any stray value still
@@ -199,7 +172,56 @@ void simulateDroplet(Planet& planet, int32_t n) {
     }
 }
 
+// A brush that reaches over a face edge: each kernel offset walked with the
+// neighbour steps. Walks that cross a face edge can meet near a cube corner; a
+// vertex already in the brush keeps its first weight and the later one is dropped.
+void walkBrush(const Planet& planet, int32_t centre, const std::vector<erosion::KernelEntry>& kernel,
+               std::vector<int32_t>& ids, std::vector<float>& weights) {
+    for (const erosion::KernelEntry& entry : kernel) {
+        int32_t id = centre;
+        for (int32_t s = 0; s < entry.dx; ++s) {
+            id = planet.rightNeighbour(id);
+        }
+        for (int32_t s = 0; s > entry.dx; --s) {
+            id = planet.leftNeighbour(id);
+        }
+        for (int32_t s = 0; s < entry.dy; ++s) {
+            id = planet.upNeighbour(id);
+        }
+        for (int32_t s = 0; s > entry.dy; --s) {
+            id = planet.downNeighbour(id);
+        }
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+            ids.push_back(id);
+            weights.push_back(entry.weight);
+        }
+    }
+}
+
 } // namespace
+
+std::vector<erosion::KernelEntry> erosion::brushKernel(float radius) {
+    std::vector<KernelEntry> kernel;
+    if (!(radius > 0.0f) || !(radius < 65536.0f)) {
+        return kernel;
+    }
+    const int32_t start = static_cast<int32_t>(-radius);
+    float weightSum = 0.0f;
+    for (int32_t dy = start; static_cast<float>(dy) < radius; ++dy) {
+        for (int32_t dx = start; static_cast<float>(dx) < radius; ++dx) {
+            const int64_t distanceSquared = int64_t{dx} * dx + int64_t{dy} * dy;
+            if (static_cast<float>(distanceSquared) < radius * radius) {
+                const float weight = 1.0f - std::sqrt(static_cast<float>(distanceSquared)) / radius;
+                kernel.push_back({dx, dy, weight});
+                weightSum += weight;
+            }
+        }
+    }
+    for (KernelEntry& entry : kernel) {
+        entry.weight /= weightSum;
+    }
+    return kernel;
+}
 
 int32_t Planet::nextRandom() {
     randomState = randomState * 1103515245u + 12345u;
@@ -258,70 +280,52 @@ void Planet::buildErosionBrushes() {
     // detail reuses their storage.
     brushIndices.resize(vertices.size());
     brushWeights.resize(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        brushIndices[i].clear();
-        brushWeights[i].clear();
-    }
 
-    const std::vector<KernelEntry> kernel = brushKernel(brushRadius);
-    if (kernel.empty()) {
-        return;
-    }
+    const std::vector<erosion::KernelEntry> kernel = erosion::brushKernel(brushRadius);
     int32_t minDx = 0, maxDx = 0, minDy = 0, maxDy = 0;
-    for (const KernelEntry& entry : kernel) {
+    for (const erosion::KernelEntry& entry : kernel) {
         minDx = std::min(minDx, entry.dx);
         maxDx = std::max(maxDx, entry.dx);
         minDy = std::min(minDy, entry.dy);
         maxDy = std::max(maxDy, entry.dy);
     }
-
     const int32_t n = meshDetail;
     std::vector<int32_t> faceOffsets;
     std::vector<float> kernelWeights;
-    for (const KernelEntry& entry : kernel) {
+    for (const erosion::KernelEntry& entry : kernel) {
         faceOffsets.push_back(entry.dx + entry.dy * n);
         kernelWeights.push_back(entry.weight);
     }
-    for (const Vertex& centre : vertices) {
-        std::vector<int32_t>& ids = brushIndices[static_cast<size_t>(centre.id)];
-        std::vector<float>& weights = brushWeights[static_cast<size_t>(centre.id)];
-        ids.reserve(kernel.size());
-        weights.reserve(kernel.size());
 
-        const bool insideFace = centre.column + minDx >= 0 && centre.column + maxDx <= n - 1 &&
-                                centre.row + minDy >= 0 && centre.row + maxDy <= n - 1;
-        if (insideFace) {
-            // Every walk stays on the face: plain id arithmetic, all ids distinct.
-            ids.assign(faceOffsets.begin(), faceOffsets.end());
-            for (int32_t& id : ids) {
-                id += centre.id;
+    // Each vertex's brush is built alone, so the vertices are shared out to
+    // the worker pool.
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, vertices.size(), 4096), [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t v = range.begin(); v != range.end(); ++v) {
+                std::vector<int32_t>& ids = brushIndices[v];
+                std::vector<float>& weights = brushWeights[v];
+                ids.clear();
+                weights.clear();
+                if (kernel.empty()) {
+                    continue;
+                }
+                const Vertex& centre = vertices[v];
+                ids.reserve(kernel.size());
+                weights.reserve(kernel.size());
+                const bool insideFace = centre.column + minDx >= 0 && centre.column + maxDx <= n - 1 &&
+                                        centre.row + minDy >= 0 && centre.row + maxDy <= n - 1;
+                if (insideFace) {
+                    // Every walk stays on the face: plain id arithmetic, all ids distinct.
+                    ids.resize(faceOffsets.size());
+                    for (size_t k = 0; k < faceOffsets.size(); ++k) {
+                        ids[k] = faceOffsets[k] + centre.id;
+                    }
+                    weights.assign(kernelWeights.begin(), kernelWeights.end());
+                } else {
+                    walkBrush(*this, centre.id, kernel, ids, weights);
+                }
             }
-            weights.assign(kernelWeights.begin(), kernelWeights.end());
-            continue;
-        }
-
-        // Walks that cross a face edge can meet near a cube corner; a vertex
-        // already in the brush keeps its first weight and the later one is dropped.
-        for (const KernelEntry& entry : kernel) {
-            int32_t id = centre.id;
-            for (int32_t s = 0; s < entry.dx; ++s) {
-                id = rightNeighbour(id);
-            }
-            for (int32_t s = 0; s > entry.dx; --s) {
-                id = leftNeighbour(id);
-            }
-            for (int32_t s = 0; s < entry.dy; ++s) {
-                id = upNeighbour(id);
-            }
-            for (int32_t s = 0; s > entry.dy; --s) {
-                id = downNeighbour(id);
-            }
-            if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-                ids.push_back(id);
-                weights.push_back(entry.weight);
-            }
-        }
-    }
+        });
 }
 
 void Planet::erodeStep() {

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
+#include <typeinfo>
 
 #include "planet/BuildStages.h"
 #include "planet/Planet.h"
+#include "planet/SphereNormals.h"
 
 namespace {
 
@@ -26,8 +28,16 @@ void Planet::generate() {
     });
     // radial displacement by the terrain; clears normals
     runStage(stageListener, BuildStage::Fill, [&] { applyHeights(); });
-    // area-weighted, grid triangles only
-    runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
+    // area-weighted, grid triangles only; face by face in parallel where the
+    // triangles are known to be the sphere's own (a derived generator may lay
+    // out its indices differently)
+    runStage(stageListener, BuildStage::Normals, [&] {
+        if (typeid(*this) == typeid(Planet)) {
+            sphereGrid::computeGridNormals(*this);
+        } else {
+            computeNormals();
+        }
+    });
     // per-vertex brushes for the droplets to come
     runStage(stageListener, BuildStage::Erosion, [&] { buildErosionBrushes(); });
 }

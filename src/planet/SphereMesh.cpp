@@ -3,34 +3,33 @@
 // once per face that meets there; seam triangles join those duplicates so the
 // surface stays closed once erosion moves them apart.
 //
-// Building costs O(n^2) per face with one normalisation per vertex. The four
+// Building costs O(n^2) per face with one normalisation per vertex; rows are
+// shared out to the TBB worker pool, each writing its own part of the arrays,
+// and the seams (O(n) per face) follow in order on the calling thread. The four
 // neighbour steps are constant-time arithmetic on a vertex's grid words; a step
 // off a face lands on the adjacent face's duplicate of the edge vertex, so it
 // has zero length.
 #include <cassert>
 
 #include <glm/geometric.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "planet/Planet.h"
+#include "planet/SphereFrames.h"
 #include "planet/SphereGrid.h"
 
 namespace {
 
-struct FaceFrame {
-    glm::vec3 corner;     // position of column 0, row 0 before projection
-    glm::vec3 columnSpan; // from column 0 to column n-1
-    glm::vec3 rowSpan;    // from row 0 to row n-1
-};
-
-// Faces 0..3 ring the y axis (z = -1, x = +1, z = +1, x = -1); 4 is y = +1, 5 is y = -1.
-constexpr FaceFrame faceFrames[sphereGrid::faceCount] = {
-    {{-1.0f, -1.0f, -1.0f}, {2.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}},
-    {{1.0f, -1.0f, -1.0f}, {0.0f, 0.0f, 2.0f}, {0.0f, 2.0f, 0.0f}},
-    {{1.0f, -1.0f, 1.0f}, {-2.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}},
-    {{-1.0f, -1.0f, 1.0f}, {0.0f, 0.0f, -2.0f}, {0.0f, 2.0f, 0.0f}},
-    {{-1.0f, 1.0f, -1.0f}, {2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f}},
-    {{-1.0f, -1.0f, 1.0f}, {2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -2.0f}},
-};
+// Rows of all six faces, as one range of face * n + row, for the worker pool.
+template <class RowBody> void forEachFaceRow(int32_t rowsPerFace, RowBody body) {
+    tbb::parallel_for(tbb::blocked_range<int32_t>(0, sphereGrid::faceCount * rowsPerFace, 16),
+                      [&](const tbb::blocked_range<int32_t>& range) {
+                          for (int32_t faceRow = range.begin(); faceRow != range.end(); ++faceRow) {
+                              body(faceRow / rowsPerFace, faceRow % rowsPerFace);
+                          }
+                      });
+}
 
 void appendTriangle(std::vector<uint32_t>& indices, int32_t a, int32_t b, int32_t c) {
     indices.push_back(static_cast<uint32_t>(a));
@@ -38,43 +37,49 @@ void appendTriangle(std::vector<uint32_t>& indices, int32_t a, int32_t b, int32_
     indices.push_back(static_cast<uint32_t>(c));
 }
 
+void storeTriangle(uint32_t* at, int32_t a, int32_t b, int32_t c) {
+    at[0] = static_cast<uint32_t>(a);
+    at[1] = static_cast<uint32_t>(b);
+    at[2] = static_cast<uint32_t>(c);
+}
+
 } // namespace
 
 void Planet::buildVertices() {
-    vertices.clear();
     indices.clear();
     const int32_t n = meshDetail;
     if (!sphereGrid::validDetail(n)) {
+        vertices.clear();
         return; // note: no grid can be formed; the mesh stays empty
     }
-    vertices.reserve(sphereGrid::vertexCount(n));
+    // Every record is written in full below, so a grid of the same size is
+    // overwritten in place instead of being cleared and rebuilt.
+    vertices.resize(sphereGrid::vertexCount(n));
 
     const float last = static_cast<float>(n - 1);
     const float columnStep = 1.0f / last;
-    for (int32_t face = 0; face < sphereGrid::faceCount; ++face) {
-        const FaceFrame& frame = faceFrames[face];
+    forEachFaceRow(n, [&](int32_t face, int32_t row) {
+        const sphereGrid::FaceFrame& frame = sphereGrid::faceFrames[face];
         const glm::vec3 columnDelta = frame.columnSpan * columnStep;
-        for (int32_t row = 0; row < n; ++row) {
-            // Positions along a row are accumulated, so duplicates on the far
-            // edge agree with their twins only up to rounding.
-            glm::vec3 cubePoint = frame.corner + frame.rowSpan * static_cast<float>(row) / last;
-            for (int32_t column = 0; column < n; ++column) {
-                if (column > 0) {
-                    cubePoint += columnDelta;
-                }
-                Vertex v;
-                v.position = cubePoint * (1.0f / glm::length(cubePoint));
-                v.colour = glm::vec3(1.0f);
-                v.texCoord = glm::vec2(0.0f);
-                v.normal = glm::vec3(0.0f);
-                v.id = static_cast<int32_t>(vertices.size());
-                v.column = column;
-                v.row = row;
-                v.face = face;
-                vertices.push_back(v);
+        // Positions along a row are accumulated, so duplicates on the far
+        // edge agree with their twins only up to rounding.
+        glm::vec3 cubePoint = frame.corner + frame.rowSpan * static_cast<float>(row) / last;
+        const int32_t first = sphereGrid::vertexId(n, face, row, 0);
+        for (int32_t column = 0; column < n; ++column) {
+            if (column > 0) {
+                cubePoint += columnDelta;
             }
+            Vertex& v = vertices[static_cast<size_t>(first + column)];
+            v.position = cubePoint * (1.0f / glm::length(cubePoint));
+            v.colour = glm::vec3(1.0f);
+            v.texCoord = glm::vec2(0.0f);
+            v.normal = glm::vec3(0.0f);
+            v.id = first + column;
+            v.column = column;
+            v.row = row;
+            v.face = face;
         }
-    }
+    });
 }
 
 void Planet::buildIndices() {
@@ -83,18 +88,21 @@ void Planet::buildIndices() {
         return;
     }
     const size_t cells = static_cast<size_t>(n - 1) * static_cast<size_t>(n - 1);
-    indices.reserve(indices.size() + 36 * cells + 144 * static_cast<size_t>(n) - 180);
+    const size_t start = indices.size();
+    indices.reserve(start + 36 * cells + 144 * static_cast<size_t>(n) - 180);
 
-    // Grid part: two counter-clockwise (seen from outside) triangles per cell.
-    for (int32_t face = 0; face < sphereGrid::faceCount; ++face) {
-        for (int32_t row = 0; row + 1 < n; ++row) {
-            for (int32_t column = 0; column + 1 < n; ++column) {
-                const int32_t b = sphereGrid::vertexId(n, face, row, column);
-                appendTriangle(indices, b + n, b + 1, b);         // up, right, self
-                appendTriangle(indices, b + n + 1, b + 1, b + n); // up-right, right, up
-            }
+    // Grid part: two counter-clockwise (seen from outside) triangles per cell,
+    // cells in face, row, column order.
+    indices.resize(start + 36 * cells);
+    uint32_t* grid = indices.data() + start;
+    forEachFaceRow(n - 1, [&](int32_t face, int32_t row) {
+        uint32_t* at = grid + 6 * (static_cast<size_t>(face * (n - 1) + row) * static_cast<size_t>(n - 1));
+        for (int32_t column = 0; column + 1 < n; ++column, at += 6) {
+            const int32_t b = sphereGrid::vertexId(n, face, row, column);
+            storeTriangle(at, b + n, b + 1, b);             // up, right, self
+            storeTriangle(at + 3, b + n + 1, b + 1, b + n); // up-right, right, up
         }
-    }
+    });
 
     // Seam part: strips joining each face's border to its neighbours' duplicates.
     // Each border vertex v and its neighbour along the border, w, make a quad
@@ -103,10 +111,8 @@ void Planet::buildIndices() {
     // face from across(v): the faces meeting the top and bottom faces turn
     // their columns, so that step would land one cell inside the other face
     // and leave an overlapping, partly inward-facing sliver at generation.
-    for (const Vertex& vertex : vertices) {
-        const int32_t v = vertex.id;
-        const int32_t k = vertex.column;
-        const int32_t r = vertex.row;
+    // Border vertices are visited in id order; inner ones add nothing.
+    const auto seamsOf = [&](int32_t v, int32_t r, int32_t k) {
         if (r == 0 && k != n - 1) {
             const int32_t left = leftNeighbour(v);
             const int32_t down = downNeighbour(v);
@@ -127,6 +133,14 @@ void Planet::buildIndices() {
             const int32_t up = upNeighbour(v);
             appendTriangle(indices, right, v, up);
             appendTriangle(indices, up, rightNeighbour(up), right);
+        }
+    };
+    for (int32_t face = 0; face < sphereGrid::faceCount; ++face) {
+        for (int32_t row = 0; row < n; ++row) {
+            const int32_t step = row == 0 || row == n - 1 ? 1 : n - 1; // inner rows: both ends only
+            for (int32_t column = 0; column < n; column += step) {
+                seamsOf(sphereGrid::vertexId(n, face, row, column), row, column);
+            }
         }
     }
 }

@@ -4,30 +4,21 @@
 //
 // Cost: noiseLayers + 1 + detailLevel getNoise calls per vertex (the
 // detailLevel ridge calls are skipped where the mask provably zeroes them);
-// nothing is allocated. Vertices are shared out to the TBB worker pool. Every
-// product and sum keeps its written order (the planet library is built
-// without fused multiply-adds), so heights are reproducible bit for bit.
+// nothing is allocated. Planet's own heights go through the batched path
+// (TerrainHeightBatch.cpp); derived generators, whose height functions may be
+// their own, take the plain loop here. Every product and sum keeps its
+// written order (the planet library is built without fused multiply-adds), so
+// heights are reproducible bit for bit.
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include "noise/NoiseBounds.h"
 #include "noise/NoiseGenerator.h"
 #include "planet/Planet.h"
+#include "planet/TerrainHeight.h"
 
-namespace {
-
-constexpr float negativeBaseFactor = 3.0f; // a sunken base shape sinks three times as deep
-constexpr float mountainFrequencyScale = 70.0f;
-constexpr double mountainSumScale = 0.1; // applied in double precision
-constexpr float maskFrequencyScale = 50.0f;
-constexpr double maskCeiling = 0.05;    // compared in double precision
-constexpr float mountainShift = 15.51f; // decorrelates the mountains from the base shape
-
-} // namespace
+using namespace terrain;
 
 float Planet::baseNoise(const glm::vec3& point) {
     float sum = 0.0f;
@@ -72,12 +63,7 @@ float Planet::mountainNoise(const glm::vec3& point) {
                               static_cast<double>(baseHeight));
 }
 
-namespace {
-
-// Moves one vertex to its terrain height. With mountainsMatter false the
-// masked mountain term is taken as 0 * mask, which the caller has proven is
-// what max(mountain, 0) * mask gives at every vertex.
-void applyHeightTo(Planet& planet, Vertex& vertex, bool mountainsMatter) {
+void terrain::applyHeightTo(Planet& planet, Vertex& vertex, bool mountainsMatter) {
     const glm::vec3 shift(mountainShift);
     const glm::vec3 p = vertex.position;
     const float base = planet.baseNoise(p);
@@ -114,7 +100,7 @@ void applyHeightTo(Planet& planet, Vertex& vertex, bool mountainsMatter) {
 // weights in [0, 1], non-negative amplitudes and scale, and a base height
 // without a sign bit, with sums far below FLT_MAX. Then max(mountain, 0) is a
 // finite value >= +0 and its product with +-0 is +-0 as the mask's sign says.
-bool mountainsVanish(const Planet& planet) {
+bool terrain::mountainsVanish(const Planet& planet) {
     const NoiseGenerator& noise = noiseGenerator;
     const bool plainKind = noise.noiseType == OpenSimplex2S && noise.rotation3D != 1 &&
                            noise.rotation3D != 2 && (noise.fractalType < 1 || noise.fractalType > 3) &&
@@ -155,24 +141,15 @@ bool mountainsVanish(const Planet& planet) {
     return std::isfinite(ridgeHigh) && ridgeHigh < 1e36;
 }
 
-} // namespace
-
 void Planet::applyHeights() {
     // note: a derived generator may override the height functions with code
     // of its own; only Planet's own are known to be pure, so only they run
-    // on the worker pool and may skip a vanishing mountain term
+    // batched on the worker pool and may skip a vanishing mountain term
     if (typeid(*this) != typeid(Planet)) {
         for (Vertex& vertex : vertices) {
             applyHeightTo(*this, vertex, true);
         }
         return;
     }
-    const bool mountainsMatter = !showMountainMask && !mountainsVanish(*this);
-    // every vertex is computed alone and in full, so the order of work changes nothing
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), 2048),
-                      [&](const tbb::blocked_range<size_t>& range) {
-                          for (size_t v = range.begin(); v != range.end(); ++v) {
-                              applyHeightTo(*this, vertices[v], mountainsMatter);
-                          }
-                      });
+    applyHeightsBatched(*this, !showMountainMask && !mountainsVanish(*this));
 }

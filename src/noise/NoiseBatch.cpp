@@ -73,13 +73,52 @@ HWY_INLINE VF pow4Lanes(VF a) {
     return hn::Mul(a2, a2);
 }
 
-// gradientDot: hash, fold, gather the gradient row, dot in the written order.
+// The gradient table as three 64-entry columns (x, then y, then z): row r is
+// cube-edge direction r mod 12, except rows 60 and 62 (directions 8 and 9), as
+// in gradients3D.
+struct GradientColumns {
+    alignas(64) float values[3 * 64];
+};
+constexpr GradientColumns makeGradientColumns() {
+    constexpr float directions[12][3] = {{0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1},
+                                         {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+                                         {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+    GradientColumns columns{};
+    for (int row = 0; row < 64; ++row) {
+        const int direction = row == 60 ? 8 : row == 62 ? 9 : row % 12;
+        for (int axis = 0; axis < 3; ++axis) {
+            columns.values[64 * axis + row] = directions[direction][axis];
+        }
+    }
+    return columns;
+}
+alignas(64) constexpr GradientColumns gradientColumnTable = makeGradientColumns();
+
+// gradientDot: hash, fold, the gradient row's components, dot in the written order.
 HWY_INLINE VF gradientDotLanes(VU s, VU X, VU Y, VU Z, VF dx, VF dy, VF dz) {
-    const DF df;
-    const DI di;
     const DU du;
     VU h = hn::Mul(hn::Xor(hn::Xor(hn::Xor(s, X), Y), Z), hn::Set(du, hashMultiplier));
     h = hn::Xor(h, hn::ShiftRight<15>(h));
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    // 16 lanes: the components as 64-entry columns, each picked with two
+    // two-register permutes (rows 0..31 and 32..63; the row is bits 2..7 of
+    // h) and a blend on the row's bit 5, fewer instructions than the tests below
+    const __m512i index = _mm512_srli_epi32(h.raw, 2);
+    const __mmask16 upper = _mm512_test_epi32_mask(h.raw, _mm512_set1_epi32(128));
+    const auto pick = [&](int axis) {
+        const float* column = gradientColumnTable.values + 64 * axis;
+        const __m512 low =
+            _mm512_permutex2var_ps(_mm512_loadu_ps(column), index, _mm512_loadu_ps(column + 16));
+        const __m512 high =
+            _mm512_permutex2var_ps(_mm512_loadu_ps(column + 32), index, _mm512_loadu_ps(column + 48));
+        return VF{_mm512_mask_blend_ps(upper, low, high)};
+    };
+    const VF gx = pick(0);
+    const VF gy = pick(1);
+    const VF gz = pick(2);
+#else
+    const DF df;
+    const DI di;
     // note: the table's row r holds cube-edge direction r mod 12, except rows
     // 60 and 62, which hold directions 8 and 9 (see gradients3D); the
     // components follow from a few integer tests on the direction, far
@@ -102,6 +141,7 @@ HWY_INLINE VF gradientDotLanes(VU s, VU X, VU Y, VU Z, VF dx, VF dy, VF dz) {
     const VF gx = hn::IfThenZeroElse(low, byOdd);
     const VF gy = hn::IfThenZeroElse(middle, hn::IfThenElse(low, byOdd, bySecond));
     const VF gz = hn::IfThenZeroElse(high, bySecond);
+#endif
     return hn::Add(hn::Add(hn::Mul(dx, gx), hn::Mul(dy, gy)), hn::Mul(dz, gz));
 }
 

@@ -12,6 +12,7 @@
 // buffer once. Droplets themselves run one after another on the calling
 // thread, each seeing the heights the previous one left.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <iostream>
@@ -326,6 +327,17 @@ void Planet::buildErosionBrushes() {
                 }
             }
         });
+    brushesDetail = meshDetail;
+    brushesRadius = brushRadius;
+}
+
+bool Planet::brushesCurrent() const {
+    // the lists depend only on the grid (meshDetail; buildVertices gives the
+    // grid words) and the radius, and only buildErosionBrushes writes them
+    return sphereGrid::validDetail(meshDetail) && brushesDetail == meshDetail &&
+           std::bit_cast<uint32_t>(brushesRadius) == std::bit_cast<uint32_t>(brushRadius) &&
+           vertices.size() == sphereGrid::vertexCount(meshDetail) && brushIndices.size() == vertices.size() &&
+           brushWeights.size() == vertices.size();
 }
 
 void Planet::erodeStep() {

@@ -99,6 +99,10 @@ public:
     bool erosionHalted = false; // a corner height was not a number; stop until the next generation
     uint32_t randomState = 1;   // droplet random source; never reseeded, so every run erodes alike
     BuildStageListener* stageListener = nullptr; // told as each build stage begins and ends; may be null
+    // What the brushes were last built for: generate keeps brushes built for
+    // the same grid and radius instead of building the same lists again.
+    int32_t brushesDetail = 0;  // meshDetail of the last buildErosionBrushes; 0: none or unknown
+    float brushesRadius = 0.0f; // its brushRadius
 
     Planet();
     Planet(const Planet&) = delete;
@@ -139,6 +143,8 @@ public:
 
     // Droplet erosion.
     void buildErosionBrushes();
+    // Whether the brushes are the ones buildErosionBrushes would build now.
+    bool brushesCurrent() const;
     void erodeStep();
     HeightAndGradient heightAndGradient(float x, float y, int32_t face);
     void depositAt(int32_t node, float amount, float x, float y);

@@ -38,8 +38,13 @@ void Planet::generate() {
             computeNormals();
         }
     });
-    // per-vertex brushes for the droplets to come
-    runStage(stageListener, BuildStage::Erosion, [&] { buildErosionBrushes(); });
+    // per-vertex brushes for the droplets to come; a regeneration of the same
+    // grid with the same radius already has them
+    runStage(stageListener, BuildStage::Erosion, [&] {
+        if (!brushesCurrent()) {
+            buildErosionBrushes();
+        }
+    });
 }
 
 bool Planet::buildMesh() {

@@ -127,6 +127,7 @@ void sphereReference::buildErosionBrushes(Planet& planet) {
     const std::vector<Vertex>& vertices = planet.vertices;
     brushIndices.resize(vertices.size());
     brushWeights.resize(vertices.size());
+    planet.brushesDetail = 0; // note: not recorded, so the fast generation builds its own
     for (size_t i = 0; i < vertices.size(); ++i) {
         brushIndices[i].clear();
         brushWeights[i].clear();

@@ -129,22 +129,29 @@ TEST(SphereFastGenerate, givesThePlainMeshByteForByte) {
 }
 
 // A second generation at the same detail overwrites the first one's arrays in
-// place; at another detail it resizes them. Both must equal a fresh build.
+// place (and keeps brushes built for the same grid and radius); at another
+// detail or radius it rebuilds them. Each must equal a fresh plain build.
 TEST(SphereFastGenerate, regeneratingOverOldArraysGivesAFreshMesh) {
     Planet fast;
     fast.meshDetail = 30;
     fast.mountainHeight = 5.0f;
     fast.mountainRoughness = 1.0f;
     fast.generate();
-    for (int32_t detail : {30, 17, 33}) {
-        fast.meshDetail = detail;
+    const struct {
+        int32_t detail;
+        float radius;
+    } steps[] = {{30, 3.0f}, {30, 3.0f}, {30, 5.0f}, {17, 5.0f}, {33, 3.0f}, {33, 0.0f}, {33, 3.0f}};
+    for (const auto& step : steps) {
+        fast.meshDetail = step.detail;
+        fast.brushRadius = step.radius;
         fast.mountainHeight = 0.0f;
         fast.mountainRoughness = 0.0f;
         fast.generate();
         Planet reference;
-        reference.meshDetail = detail;
+        reference.meshDetail = step.detail;
+        reference.brushRadius = step.radius;
         sphereReference::generate(reference);
-        expectSameMesh(fast, reference, "regenerated", "detail 30, 17, 33");
+        expectSameMesh(fast, reference, "regenerated", "a step of detail and radius");
     }
 }
 

@@ -462,8 +462,14 @@ class Soak:
             if self.load_preset("good1.json"):
                 lines = self.stdout_lines()
                 loaded = max(i for i, l in enumerate(lines) if l.startswith("Loaded preset good1.json"))
-                if self.wait_for_line(loaded + 1, lambda l: l == self.baseline_vertices, 40) is None:
-                    return None
+                is_baseline = lambda l: l == self.baseline_vertices
+                if self.wait_for_line(loaded + 1, is_baseline, 5) is None:
+                    # nothing is rebuilt when the values are those of the
+                    # last build: then the mesh shown already is the baseline
+                    shown = [l for l in self.stdout_lines() if l.startswith("Vertex Count: ")]
+                    if not (shown and is_baseline(shown[-1])) and \
+                            self.wait_for_line(loaded + 1, is_baseline, 35) is None:
+                        return None
                 time.sleep(self.remaining(2))
                 return self.resident_mb()
         return None

@@ -5,7 +5,9 @@
 // triangles that lose a corner; the survivors are keyed by their vertex set
 // (rotated so the lowest index leads, which keeps the winding) and sorted, so
 // opposite-wound pairs over the same vertices sit side by side. Cost: O(T log T)
-// for T triangles, plus O(V) for the vertex arrays.
+// for T triangles, plus O(V) for the vertex arrays. Besides its result it holds
+// the remapped triangle list (which becomes the result's), the sort keys and a
+// few words per vertex; sums are kept only for merged twins.
 #include "exchange/MeshCleaning.h"
 
 #include <algorithm>
@@ -134,53 +136,84 @@ CleanedMesh cleanMesh(std::span<const Vertex> vertices, std::span<const uint32_t
         newIndex[i] = 0;
     }
     CleanedMesh mesh;
+    mesh.sourceVertex.reserve(static_cast<size_t>(std::count(newIndex.begin(), newIndex.end(), 0u)));
     for (size_t v = 0; v < vertexCount; ++v) {
         if (newIndex[v] != unused) {
             newIndex[v] = static_cast<uint32_t>(mesh.sourceVertex.size());
             mesh.sourceVertex.push_back(static_cast<uint32_t>(v));
         }
     }
-    mesh.indices.reserve(triangles.size());
-    for (uint32_t i : triangles) {
-        mesh.indices.push_back(newIndex[i]);
+    // note: renumbered in place, so the list is not held twice
+    for (uint32_t& i : triangles) {
+        i = newIndex[i];
     }
+    mesh.indices = std::move(triangles);
 
-    // positions: the mean of each vertex's twins, summed in double in vertex order
+    // how many generator vertices each kept vertex stands for; only those
+    // with more than one (merged twins) get a slot for their sums
     const size_t kept = mesh.sourceVertex.size();
-    std::vector<glm::dvec3> sums(kept, glm::dvec3(0.0));
     std::vector<uint32_t> members(kept, 0);
     for (size_t v = 0; v < vertexCount; ++v) {
         const uint32_t target = newIndex[rep[v]];
         if (target != unused) {
-            sums[target] += glm::dvec3(vertices[v].position);
             ++members[target];
+        }
+    }
+    constexpr uint32_t single = unused;
+    std::vector<uint32_t> mergedSlot(kept, single);
+    size_t mergedCount = 0;
+    for (size_t k = 0; k < kept; ++k) {
+        if (members[k] > 1) {
+            mergedSlot[k] = static_cast<uint32_t>(mergedCount++);
+        }
+    }
+
+    // positions: the mean of each vertex's twins, summed in double in vertex
+    // order from zero (so a lone vertex's -0 comes out +0, as the sum makes it)
+    std::vector<glm::dvec3> sums(mergedCount, glm::dvec3(0.0));
+    for (size_t v = 0; v < vertexCount; ++v) {
+        const uint32_t target = newIndex[rep[v]];
+        if (target != unused && mergedSlot[target] != single) {
+            sums[mergedSlot[target]] += glm::dvec3(vertices[v].position);
         }
     }
     mesh.positions.resize(kept);
     mesh.normals.resize(kept);
     for (size_t k = 0; k < kept; ++k) {
-        mesh.positions[k] = glm::vec3(sums[k] / static_cast<double>(members[k]));
+        const glm::dvec3 sum = mergedSlot[k] != single
+                                   ? sums[mergedSlot[k]]
+                                   : glm::dvec3(0.0) + glm::dvec3(vertices[mesh.sourceVertex[k]].position);
+        mesh.positions[k] = glm::vec3(sum / static_cast<double>(members[k]));
         mesh.normals[k] = vertices[mesh.sourceVertex[k]].normal;
     }
 
     // normals of merged vertices: area-weighted over the cleaned triangles,
     // since each twin's own normal saw only its face's side of the border
-    std::vector<glm::vec3> merged(kept, glm::vec3(0.0f));
+    std::vector<glm::vec3> merged(mergedCount, glm::vec3(0.0f));
     for (size_t t = 0; t < mesh.indices.size(); t += 3) {
-        const glm::vec3& p0 = mesh.positions[mesh.indices[t]];
-        const glm::vec3& p1 = mesh.positions[mesh.indices[t + 1]];
-        const glm::vec3& p2 = mesh.positions[mesh.indices[t + 2]];
+        const uint32_t* corner = &mesh.indices[t];
+        if (mergedSlot[corner[0]] == single && mergedSlot[corner[1]] == single &&
+            mergedSlot[corner[2]] == single) {
+            continue;
+        }
+        const glm::vec3& p0 = mesh.positions[corner[0]];
+        const glm::vec3& p1 = mesh.positions[corner[1]];
+        const glm::vec3& p2 = mesh.positions[corner[2]];
         const glm::vec3 area = glm::cross(p2 - p1, p0 - p1);
         for (int c = 0; c < 3; ++c) {
-            if (members[mesh.indices[t + c]] > 1) {
-                merged[mesh.indices[t + c]] += area;
+            if (mergedSlot[corner[c]] != single) {
+                merged[mergedSlot[corner[c]]] += area;
             }
         }
     }
     for (size_t k = 0; k < kept; ++k) {
-        const float length = glm::length(merged[k]);
-        if (members[k] > 1 && length > 0.0f) {
-            mesh.normals[k] = merged[k] / length;
+        if (mergedSlot[k] == single) {
+            continue;
+        }
+        const glm::vec3& sum = merged[mergedSlot[k]];
+        const float length = glm::length(sum);
+        if (length > 0.0f) {
+            mesh.normals[k] = sum / length;
         }
     }
     return mesh;

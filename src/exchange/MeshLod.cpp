@@ -81,32 +81,44 @@ std::vector<LodLevel> simplifyLevels(std::span<const glm::vec3> positions, std::
     return result;
 }
 
+std::vector<uint32_t> orderVertices(std::vector<uint32_t>& indices, std::vector<LodLevel>& coarserLevels,
+                                    size_t vertexCount, size_t& kept) {
+    // triangles of each level in vertex cache order
+    meshopt_optimizeVertexCache(indices.data(), indices.data(), indices.size(), vertexCount);
+    for (LodLevel& level : coarserLevels) {
+        meshopt_optimizeVertexCache(level.indices.data(), level.indices.data(), level.indices.size(),
+                                    vertexCount);
+    }
+    // vertices by first use, the coarsest level first
+    std::vector<uint32_t> remap(vertexCount);
+    if (coarserLevels.empty()) {
+        // note: one level needs no joined copy of the triangle list
+        kept = meshopt_optimizeVertexFetchRemap(remap.data(), indices.data(), indices.size(), vertexCount);
+    } else {
+        std::vector<uint32_t> allLevels;
+        for (auto level = coarserLevels.rbegin(); level != coarserLevels.rend(); ++level) {
+            allLevels.insert(allLevels.end(), level->indices.begin(), level->indices.end());
+        }
+        allLevels.insert(allLevels.end(), indices.begin(), indices.end());
+        kept =
+            meshopt_optimizeVertexFetchRemap(remap.data(), allLevels.data(), allLevels.size(), vertexCount);
+    }
+    meshopt_remapIndexBuffer(indices.data(), indices.data(), indices.size(), remap.data());
+    for (LodLevel& level : coarserLevels) {
+        meshopt_remapIndexBuffer(level.indices.data(), level.indices.data(), level.indices.size(),
+                                 remap.data());
+    }
+    return remap;
+}
+
 void optimiseVertexOrder(ExportMesh& mesh) {
     const size_t vertexCount = mesh.positions.size();
     if (vertexCount == 0 || mesh.indices.empty()) {
         return;
     }
-    // triangles of each level in vertex cache order
-    meshopt_optimizeVertexCache(mesh.indices.data(), mesh.indices.data(), mesh.indices.size(), vertexCount);
-    for (LodLevel& level : mesh.coarserLevels) {
-        meshopt_optimizeVertexCache(level.indices.data(), level.indices.data(), level.indices.size(),
-                                    vertexCount);
-    }
-    // vertices by first use, the coarsest level first
-    std::vector<uint32_t> allLevels;
-    for (auto level = mesh.coarserLevels.rbegin(); level != mesh.coarserLevels.rend(); ++level) {
-        allLevels.insert(allLevels.end(), level->indices.begin(), level->indices.end());
-    }
-    allLevels.insert(allLevels.end(), mesh.indices.begin(), mesh.indices.end());
-    std::vector<uint32_t> remap(vertexCount);
-    const size_t kept =
-        meshopt_optimizeVertexFetchRemap(remap.data(), allLevels.data(), allLevels.size(), vertexCount);
+    size_t kept = 0;
+    const std::vector<uint32_t> remap = orderVertices(mesh.indices, mesh.coarserLevels, vertexCount, kept);
     remapArray(mesh.positions, remap, kept);
     remapArray(mesh.normals, remap, kept);
     remapArray(mesh.colours, remap, kept);
-    meshopt_remapIndexBuffer(mesh.indices.data(), mesh.indices.data(), mesh.indices.size(), remap.data());
-    for (LodLevel& level : mesh.coarserLevels) {
-        meshopt_remapIndexBuffer(level.indices.data(), level.indices.data(), level.indices.size(),
-                                 remap.data());
-    }
 }

@@ -26,3 +26,10 @@ std::vector<LodLevel> simplifyLevels(std::span<const glm::vec3> positions, std::
 // compact prefix of the vertex arrays and each finer one adds to it. Remaps
 // positions, normals and colours.
 void optimiseVertexOrder(ExportMesh& mesh);
+
+// The ordering of optimiseVertexOrder on the triangle lists alone, for
+// vertexCount vertices: reorders indices and the levels' lists in place and
+// returns the vertex remap (old index -> new, ~0u for a vertex no triangle
+// uses), with kept the number of vertices that remain.
+std::vector<uint32_t> orderVertices(std::vector<uint32_t>& indices, std::vector<LodLevel>& coarserLevels,
+                                    size_t vertexCount, size_t& kept);

@@ -44,7 +44,7 @@ import tempfile
 import time
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer", "SUMMARY: UndefinedBehavior")
-PANEL_ROWS = 10  # a column crossing this many widget rows is the panel's
+PANEL_ROWS = 10  # a screen column crossing this many widget-high rows runs down the panel
 TYPED_VALUES = ["0", "0.5", "3", "-2", "150", "1e39", "-1e39", "inf", "-inf", "nan", "99999999999",
                 "1e-50", "-0", "0.0001", "12x", "", "1e38", "-3.4e38"]
 KEYS = ["w", "s", "a", "d", "x", "z", "q", "e", "c", "v", "r", "f"]
@@ -221,12 +221,15 @@ class Soak:
             self.fail("sanitizer report on standard error")
 
     def resident_mb(self):
-        with open("/proc/%d/status" % self.app.pid) as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    size = int(line.split()[1]) / 1024.0
-                    self.peak_mb = max(self.peak_mb, size)
-                    return size
+        try:
+            with open("/proc/%d/status" % self.app.pid) as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        size = int(line.split()[1]) / 1024.0
+                        self.peak_mb = max(self.peak_mb, size)
+                        return size
+        except OSError:
+            self.check_alive()  # it has just exited
         return 0.0
 
     # ---- input -----------------------------------------------------------
@@ -302,9 +305,8 @@ class Soak:
             return []
         widgets = []
         for y in rows:
-            first = max(0, left - 8)
-            spans = [(a, b) for a, b in runs([not background(pixel(x, y)) for x in range(first, min(width, left + 600))],
-                                             first)
+            first, last = max(0, left - 8), min(width, left + 600)
+            spans = [(a, b) for a, b in runs([not background(pixel(x, y)) for x in range(first, last)], first)
                      if b - a >= 12 and 2 * sum(bluish(pixel(x, y)) for x in range(a, b + 1)) > b - a]
             if not spans or spans[0][1] - spans[0][0] > 420:
                 continue  # the title bar (bluish while the panel has focus)
@@ -412,14 +414,16 @@ class Soak:
         line = self.wait_for_line(before, lambda l: l.startswith(("Loaded preset ", "Load preset failed: ")),
                                   CONFIRM_SECONDS)
         # a line naming another file means the path was not replaced
-        self.count("preset load", line is not None and name in line)
+        self.count("preset load", line is not None and (line == "Loaded preset " + name or
+                                                        line.startswith("Load preset failed: " + name + ":")))
         return line is not None and line.startswith("Loaded preset " + name)
 
     def save_preset(self):
         before = self.file_button("saved.json", 0)
         line = self.wait_for_line(before, lambda l: l.startswith(("Saved preset ", "Save preset failed: ")),
                                   CONFIRM_SECONDS)
-        self.count("preset save", line is not None and "saved.json" in line)
+        self.count("preset save", line is not None and (line == "Saved preset saved.json" or
+                                                        line.startswith("Save preset failed: saved.json:")))
 
     def resize(self):
         # wide enough that the File window, pushed left by a narrower window,

@@ -2,23 +2,28 @@
 // the whole grid, polygonise every cube, weld by text), byte for byte, from a
 // fraction of the work.
 //
-// 1. Classify: every sample's sign (density above 0 or not), proven by
-//    DensitySampler from as few noise terms as the bound allows, stored as one
-//    bit per sample in rows of 64-bit words.
-// 2. Finish: a sample needs its exact density only when it is a corner of a
-//    cut cube, that is when one of its 26 neighbours has the other sign; the
-//    neighbour test is done on whole words of sign bits, and only those
-//    samples are completed.
+// 1. Classify: every sample's sign (density above 0 or not), stored as one
+//    bit per sample in rows of 64-bit words. Along each row the radius alone
+//    settles all but one or two runs of samples (binary search); the samples
+//    of those runs, gathered over several rows, go to DensitySampler in one
+//    batch, which proves each sign from as few noise terms as the bound
+//    allows, evaluating each term for all the samples at once in SIMD lanes.
+// 2. Finish: the polygoniser interpolates only along cut edges, so a sample
+//    needs its exact density only when one of its six axis neighbours has the
+//    other sign; the neighbour test runs on whole words of sign bits, and only
+//    those samples (about one in ten of the classified ones) are evaluated in
+//    full, again in batches, into a plane of floats.
 // 3. Polygonise: the cut cubes of each slab (the cubes between grid planes
 //    i and i + 1) are found from the sign words and emitted in the reference
 //    walk order (x, then y, then z), with the same arithmetic; each grid edge
 //    remembers its vertex, and new points are welded by VertexWelder.
 // 4. Normals as the reference computes them.
 //
-// Planes stream through a small ring: a batch of planes is classified and
-// finished on the shared TBB worker pool, then its slabs are polygonised in
-// order on the calling thread. Memory is a few planes of samples plus the
-// mesh, whatever gridDetail is; cancellation and progress are checked per batch.
+// Planes stream through a small ring: while the calling thread polygonises
+// the slabs of one batch of planes, the next batch is classified and finished
+// on the shared TBB worker pool. Memory is a few planes of signs and floats
+// plus the mesh, whatever gridDetail is; cancellation and progress are
+// checked per batch.
 #include <algorithm>
 #include <bit>
 #include <cassert>

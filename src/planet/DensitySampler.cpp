@@ -385,47 +385,6 @@ DensitySampler::TerrainRange DensitySampler::densityRange(double shapeLo, double
             capOf(terrainHigh, capDepth) * terrainDepthScale + depth + densityMargin};
 }
 
-DensitySampler::SumThresholds DensitySampler::sumThresholds(double shape, double mountainHigh,
-                                                            double r) const {
-    // low = cap(T) * 25.5 + depth - margin with T = shape - base(sum + rest)
-    // - mountainHigh - terrainMargin: above 0 exactly when T passes the
-    // terrain level the cap must exceed; high likewise for T' = shape -
-    // base(sum - rest) + terrainMargin below the level it must stay under
-    const double cap = terrainCap;
-    const double depth = r - static_cast<double>(sphereRadius);
-    // note: multiplying by reciprocals instead of dividing moves each result
-    // by an ulp at most, well inside the slack below
-    constexpr double perDepthUnit = 1.0 / terrainDepthScale;
-    constexpr double perUncappedUnit = 1.0 / uncappedDepthFactor;
-    const double needAbove = (densityMargin - depth) * perDepthUnit;
-    const double needBelow = -(depth + densityMargin) * perDepthUnit;
-    double terrainAbove; // T > this proves the sample above 0
-    if (needAbove < cap) {
-        terrainAbove = needAbove;
-    } else {
-        terrainAbove = capDepth ? INFINITY : std::max(cap, needAbove * perUncappedUnit);
-    }
-    double terrainBelow; // T' < this proves it solid
-    if (needBelow <= cap) {
-        terrainBelow = needBelow;
-    } else if (capDepth) {
-        terrainBelow = INFINITY;
-    } else {
-        terrainBelow = std::max(cap, needBelow * perUncappedUnit);
-    }
-    // base(u) = (u < 0 ? 3u : u) * noiseScale, increasing: its inverse
-    auto baseInverse = [&](double b) { return b * (b >= 0.0 ? perBaseUnit : perNegativeBaseUnit); };
-    SumThresholds thresholds;
-    thresholds.above = baseInverse(shape - mountainHigh - terrainMargin - terrainAbove);
-    thresholds.below = baseInverse(shape + terrainMargin - terrainBelow);
-    // note: the float evaluation is covered by the margins, which are about
-    // 1e-5 of each term; these few double roundings are covered by far less
-    constexpr double slack = 1e-9;
-    thresholds.above -= slack * (1.0 + std::fabs(thresholds.above));
-    thresholds.below += slack * (1.0 + std::fabs(thresholds.below));
-    return thresholds;
-}
-
 bool DensitySampler::classify(float x, float y, float z, SampleRecord& record) const {
     record.layer = -1;
     record.exact = 0;

@@ -4,6 +4,7 @@
 // MarchingCubes::density's, bit for bit. Method and proof: DensitySampler.cpp.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 
 #include <cmath>
@@ -91,7 +92,38 @@ private:
     };
     // densityRange solved for the base sum; only for noiseScale > 0, where
     // the base term grows with the sum.
-    SumThresholds sumThresholds(double shape, double mountainHigh, double r) const;
+    SumThresholds sumThresholds(double shape, double mountainHigh, double r) const {
+        // low = cap(T) * 25.5 + depth - margin with T = shape - base(sum +
+        // rest) - mountainHigh - terrainMargin is above 0 exactly when T
+        // passes the terrain level the cap must exceed; high likewise for T'
+        // = shape - base(sum - rest) + terrainMargin below the level it must
+        // stay under. Written without branches so the callers' loops vectorise.
+        // note: multiplying by reciprocals instead of dividing moves each
+        // result by an ulp at most, well inside the slack below
+        constexpr double cap = density::terrainCap;
+        constexpr double perDepthUnit = 1.0 / density::terrainDepthScale;
+        constexpr double perUncappedUnit = 1.0 / density::uncappedDepthFactor;
+        const double depth = r - static_cast<double>(density::sphereRadius);
+        const double needAbove = (densityMargin - depth) * perDepthUnit;
+        const double needBelow = -(depth + densityMargin) * perDepthUnit;
+        const double overCap = capDepth ? INFINITY : 0.0;
+        // T > terrainAbove proves the sample above 0, T' < terrainBelow solid
+        const double terrainAbove =
+            needAbove < cap ? needAbove : std::max({overCap, cap, needAbove * perUncappedUnit});
+        const double terrainBelow =
+            needBelow <= cap ? needBelow : std::max({overCap, cap, needBelow * perUncappedUnit});
+        // base(u) = (u < 0 ? 3u : u) * noiseScale, increasing: its inverse
+        const double a = shape - mountainHigh - terrainMargin - terrainAbove;
+        const double b = shape + terrainMargin - terrainBelow;
+        const double above = a * (a >= 0.0 ? perBaseUnit : perNegativeBaseUnit);
+        const double below = b * (b >= 0.0 ? perBaseUnit : perNegativeBaseUnit);
+        // note: the float evaluation is covered by the margins, which are
+        // about 1e-5 of each term; these few double roundings by far less
+        // (kept finite, so an infinite threshold stays infinite)
+        constexpr double slack = 1e-9;
+        return {above - slack * (1.0 + std::min(std::fabs(above), 1e300)),
+                below + slack * (1.0 + std::min(std::fabs(below), 1e300))};
+    }
     // What classify concludes once the interval of the density is known.
     bool settle(float x, float y, float z, float r, const TerrainRange& range, SampleRecord& record) const;
     // One noise term at the batch samples ids[0 .. count), into out: the base

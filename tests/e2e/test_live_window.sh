@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window stays live while planets build in the background. Started with
-# a Mesh Detail 600 preset, it shows its panel and stars (and no planet yet)
-# before the first "Time Taken: " line. During a later Mesh Detail 600
+# a Mesh Detail 600 preset with mountains (the mountain term makes the build
+# run long enough to look at the window during it, a minute or more), it
+# shows its panel and stars (and no planet yet) before the first
+# "Time Taken: " line. During a later Mesh Detail 600
 # build, loaded from the File window, the planet shown (a small one, so that
 # software rendering keeps frames quick) stays on screen and W moves it;
 # Escape then ends the program without waiting for the build.
@@ -21,7 +23,7 @@ EOF
 }
 count_lines() { grep -c -E "$1" "$WORK/stdout.txt" || true; }
 
-preset
+preset mountainHeight=20 mountainRoughness=3
 start_xvfb
 start_app "" big.json
 window="$(wait_for_window Veltrane)"
@@ -44,12 +46,9 @@ if image planet-box "$WORK/early.png" 660 150 1420 1000 >/dev/null; then
 fi
 grep -qx 'Loaded preset big.json' "$WORK/stdout.txt" || fail "the preset on the command line was not loaded"
 
-wait_for_lines '^Time Taken: [0-9]+\.[0-9]{3}$' 1 540
-sleep 1
-grep -qE '^Vertex Count: [1-9][0-9]*$' <(head -n 2 "$WORK/stdout.txt" | tail -n 1) ||
-    fail "the first build printed no vertex count"
-
-# Presets are loaded from the File window, whose path field already holds big.json.
+# Presets are loaded from the File window, whose path field already holds
+# big.json. A small planet replaces the one still building: the running
+# build is cancelled, and the small one is the first to print its lines.
 read -r w _ < <(xdotool getwindowgeometry --shell "$window" | awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w, h}')
 load_preset() {
     preset "$@"
@@ -57,8 +56,11 @@ load_preset() {
 }
 load_preset gridDetail=80
 wait_for_lines '^Loaded preset big\.json$' 2 120
-wait_for_lines '^Time Taken: ' 2 120
+wait_for_lines '^Time Taken: [0-9]+\.[0-9]{3}$' 1 240
 sleep 1
+grep -qE '^Vertex Count: [1-9][0-9]*$' <(grep -A1 -x 'Loaded preset big.json' "$WORK/stdout.txt" | tail -n 1) ||
+    fail "the first build printed no vertex count"
+[ "$(count_lines '^Vertex Count: ')" = 1 ] || fail "the cancelled build printed its lines"
 
 # A Mesh Detail 600 build with mountains and caves, so that it runs a while.
 load_preset gridDetail=600 enableCaves=true mountainHeight=20 mountainRoughness=3
@@ -71,7 +73,7 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool keydown w; sleep 1; xdotool keyup w
 sleep 0.5
 import -window "$window" "$WORK/moved.png"
-[ "$(count_lines '^Time Taken: ')" = 2 ] || fail "the rebuild ended before W was checked"
+[ "$(count_lines '^Time Taken: ')" = 1 ] || fail "the rebuild ended before W was checked"
 changed=$(image diff "$WORK/during.png" "$WORK/moved.png" 800 350 1100 650)
 echo "share of changed pixels around the planet after W during the build: $changed"
 python3 -c "import sys; sys.exit(0 if float('$changed') > 0.05 else 1)" || fail "W did not move the planet"
@@ -80,5 +82,5 @@ read -r mx0 _ mx1 _ < <(image planet-box "$WORK/moved.png" 660 150 1420 1000) ||
 
 # Escape during the build: the program ends at once (quit_with_escape allows 20 s).
 quit_with_escape "$window"
-[ "$(count_lines '^Time Taken: ')" = 2 ] || fail "the rebuild ended before Escape was pressed"
+[ "$(count_lines '^Time Taken: ')" = 1 ] || fail "the rebuild ended before Escape was pressed"
 echo PASS

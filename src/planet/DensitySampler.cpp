@@ -263,16 +263,25 @@ float DensitySampler::ridgeTerm(float x, float y, float z) const {
 }
 
 float DensitySampler::terrainFrom(float shape, float sum, float x, float y, float z) const {
+    float mask = 0.0f;
+    float ridge = 0.0f;
+    if (!mountainsAlwaysZero) {
+        mask = maskIsConstant ? constantMask : maskTerm(x, y, z);
+        if (std::max(0.0f, mask) != 0.0f) {
+            ridge = ridgeTerm(x, y, z);
+        }
+    }
+    return terrainFromParts(shape, sum, mask, ridge);
+}
+
+float DensitySampler::terrainFromParts(float shape, float sum, float mask, float ridge) const {
     if (sum < 0.0f) {
         sum = sum * negativeBaseFactor;
     }
     float terrain = shape - sum * noiseScale;
-    if (!mountainsAlwaysZero) {
-        const float mask = maskIsConstant ? constantMask : maskTerm(x, y, z);
-        // note: a +0 mask makes the term +0 (the ridge is finite), and t - (+0) is t
-        if (std::max(0.0f, mask) != 0.0f) {
-            terrain = terrain - std::max(0.0f, ridgeTerm(x, y, z)) * std::max(0.0f, mask);
-        }
+    // note: a +0 mask makes the term +0 (the ridge is finite), and t - (+0) is t
+    if (!mountainsAlwaysZero && std::max(0.0f, mask) != 0.0f) {
+        terrain = terrain - std::max(0.0f, ridge) * std::max(0.0f, mask);
     }
     if (terrain > terrainCap) {
         terrain = capDepth ? terrainCap : terrain * uncappedDepthFactor;
@@ -464,8 +473,11 @@ void DensitySampler::finish(float x, float y, float z, SampleRecord& record) con
 }
 
 void DensitySampler::completeExact(float x, float y, float z, SampleRecord& record) const {
+    completeExactFrom(x, y, z, terrainFrom(record.shape, record.sum, x, y, z), record);
+}
+
+void DensitySampler::completeExactFrom(float x, float y, float z, float terrain, SampleRecord& record) const {
     const float r = std::sqrt(x * x + y * y + z * z);
-    const float terrain = terrainFrom(record.shape, record.sum, x, y, z);
     float d = terrain * terrainDepthScale + (r - sphereRadius);
     if (enableCaves && d < 0.0f && r >= caveShellRadius && record.caveOk == 0) {
         caveValue(x, y, z, d);

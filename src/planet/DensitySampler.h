@@ -92,12 +92,12 @@ private:
     };
     // densityRange solved for the base sum; only for noiseScale > 0, where
     // the base term grows with the sum.
-    SumThresholds sumThresholds(double shape, double mountainHigh, double r) const {
+    SumThresholds sumThresholds(double shape, double mountainLow, double mountainHigh, double r) const {
         // low = cap(T) * 25.5 + depth - margin with T = shape - base(sum +
         // rest) - mountainHigh - terrainMargin is above 0 exactly when T
         // passes the terrain level the cap must exceed; high likewise for T'
-        // = shape - base(sum - rest) + terrainMargin below the level it must
-        // stay under. Written without branches so the callers' loops vectorise.
+        // = shape - base(sum - rest) - mountainLow + terrainMargin below the
+        // level it must stay under. Written without branches so the callers' loops vectorise.
         // note: multiplying by reciprocals instead of dividing moves each
         // result by an ulp at most, well inside the slack below
         constexpr double cap = density::terrainCap;
@@ -114,7 +114,7 @@ private:
             needBelow <= cap ? needBelow : std::max({overCap, cap, needBelow * perUncappedUnit});
         // base(u) = (u < 0 ? 3u : u) * noiseScale, increasing: its inverse
         const double a = shape - mountainHigh - terrainMargin - terrainAbove;
-        const double b = shape + terrainMargin - terrainBelow;
+        const double b = shape - mountainLow + terrainMargin - terrainBelow;
         const double above = a * (a >= 0.0 ? perBaseUnit : perNegativeBaseUnit);
         const double below = b * (b >= 0.0 ? perBaseUnit : perNegativeBaseUnit);
         // note: the float evaluation is covered by the margins, which are
@@ -134,6 +134,16 @@ private:
     void maskTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     // terrainFrom, the depth and the cave step of finish, once every layer is summed.
     void completeExact(float x, float y, float z, SampleRecord& record) const;
+    // The same from the terrain term.
+    void completeExactFrom(float x, float y, float z, float terrain, SampleRecord& record) const;
+    // terrainFrom with the mask and the ridge already evaluated (the ridge is
+    // read only where max(0, mask) is not +0).
+    float terrainFromParts(float shape, float sum, float mask, float ridge) const;
+    // ridgeTerm at the batch samples ids[0 .. count), into out: each layer's
+    // noise for all of them at once, powf per sample.
+    void ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
+    // The mask at the batch samples ids[0 .. count) as terrainFrom reads it.
+    void maskValues(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     void addBaseLayer(int32_t layer, float x, float y, float z, float& sum) const;
     float maskTerm(float x, float y, float z) const;
     float ridgeTerm(float x, float y, float z) const;

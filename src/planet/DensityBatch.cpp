@@ -23,8 +23,8 @@ using namespace density;
 
 namespace {
 
-// Per-thread buffers, grown to the longest row seen.
-struct RowScratch {
+// Per-thread buffers, grown to the largest batch seen and kept for the next.
+struct BatchScratch {
     std::vector<float> x, y, z, noise;
     std::vector<float> radius, shape, sum, mask, ridge, ridgeSum, ridgeWeight, ridgeNoise;
     std::vector<int16_t> layer;
@@ -53,8 +53,8 @@ struct RowScratch {
     }
 };
 
-RowScratch& scratch(size_t count) {
-    thread_local RowScratch buffers;
+BatchScratch& scratch(size_t count) {
+    thread_local BatchScratch buffers;
     buffers.reserve(count);
     return buffers;
 }
@@ -64,7 +64,7 @@ RowScratch& scratch(size_t count) {
 void DensitySampler::baseLayerNoise(int32_t layer, const SampleBatch& samples, const int32_t* ids,
                                     int32_t count, float* out) const {
     // addBaseLayer's point
-    RowScratch& s = scratch(static_cast<size_t>(count));
+    BatchScratch& s = scratch(static_cast<size_t>(count));
     const float frequency = baseFrequency[layer];
     for (int32_t q = 0; q < count; ++q) {
         const int32_t p = ids[q];
@@ -77,7 +77,7 @@ void DensitySampler::baseLayerNoise(int32_t layer, const SampleBatch& samples, c
 
 void DensitySampler::shapeNoise(const SampleBatch& samples, const int32_t* ids, int32_t count,
                                 float* out) const {
-    RowScratch& s = scratch(static_cast<size_t>(count));
+    BatchScratch& s = scratch(static_cast<size_t>(count));
     for (int32_t q = 0; q < count; ++q) {
         const int32_t p = ids[q];
         s.x[q] = basePlanetNoiseFrequency * samples.x[p];
@@ -89,7 +89,7 @@ void DensitySampler::shapeNoise(const SampleBatch& samples, const int32_t* ids, 
 
 void DensitySampler::maskTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
                                float* out) const {
-    RowScratch& s = scratch(static_cast<size_t>(count));
+    BatchScratch& s = scratch(static_cast<size_t>(count));
     for (int32_t q = 0; q < count; ++q) {
         const int32_t p = ids[q];
         s.x[q] = mountainRoughness * samples.x[p] + maskOffset[0];
@@ -113,7 +113,7 @@ void DensitySampler::maskValues(const SampleBatch& samples, const int32_t* ids, 
 
 void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
                                 float* out) const {
-    RowScratch& s = scratch(static_cast<size_t>(count));
+    BatchScratch& s = scratch(static_cast<size_t>(count));
     for (int32_t q = 0; q < count; ++q) {
         s.ridgeSum[q] = 0.0f;
         s.ridgeWeight[q] = 1.0f;
@@ -161,7 +161,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     if (count == 0) {
         return 0;
     }
-    RowScratch& s = scratch(static_cast<size_t>(count));
+    BatchScratch& s = scratch(static_cast<size_t>(count));
     float* const values = s.noise.data();
     // note: the callers pass the samples the radius test left undecided, so
     // the widest interval would not decide them either: each one goes
@@ -313,7 +313,7 @@ void DensitySampler::finishBatch(const SampleBatch& samples) const {
         }
         return;
     }
-    RowScratch& s = scratch(static_cast<size_t>(count));
+    BatchScratch& s = scratch(static_cast<size_t>(count));
     float* const values = s.noise.data();
     // the samples still to finish, and among them those without a shape term
     int32_t open = 0;

@@ -48,15 +48,19 @@ void Planet::computeNormals() {
         v2.normal += faceNormal;
     }
     for (Vertex& v : vertices) {
-        const float length = glm::length(v.normal);
-        if (length > 0.0f) {
-            v.normal *= 1.0f / length;
-        } else {
-            // note: a vertex touched only by zero-area triangles has no normal of
-            // its own; the radial direction keeps it lit like its neighbours
-            // instead of spreading NaN into the draw and the exported files.
-            const float radius = glm::length(v.position);
-            v.normal = radius > 0.0f ? v.position * (1.0f / radius) : glm::vec3(0.0f, 1.0f, 0.0f);
-        }
+        normaliseSummedNormal(v);
+    }
+}
+
+void Planet::normaliseSummedNormal(Vertex& v) {
+    const float length = glm::length(v.normal);
+    if (length > 0.0f) {
+        v.normal *= 1.0f / length;
+    } else {
+        // note: a vertex touched only by zero-area triangles has no normal of
+        // its own; the radial direction keeps it lit like its neighbours
+        // instead of spreading NaN into the draw and the exported files.
+        const float radius = glm::length(v.position);
+        v.normal = radius > 0.0f ? v.position * (1.0f / radius) : glm::vec3(0.0f, 1.0f, 0.0f);
     }
 }

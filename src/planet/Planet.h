@@ -127,6 +127,9 @@ public:
 
     // Area-weighted vertex normals; expects the normals cleared beforehand.
     void computeNormals();
+    // computeNormals' last step for one vertex whose triangle normals are
+    // summed: unit length, or the radial direction when the sum is zero.
+    static void normaliseSummedNormal(Vertex& v);
     // Uploads the thirteen colouring uniforms; leaves no program current.
     void setColourUniforms(const Shader& program) const;
     // Mesh-space radius that colour height 1.0 stands for, the shader's

@@ -46,18 +46,6 @@ void cellRowNormals(const Vertex* face, int32_t n, int32_t row, CellNormals* out
     }
 }
 
-// computeNormals' final step for one vertex.
-void normalise(Vertex& v) {
-    const float length = glm::length(v.normal);
-    if (length > 0.0f) {
-        v.normal *= 1.0f / length;
-    } else {
-        // as in computeNormals: no area of its own, so the radial direction
-        const float radius = glm::length(v.position);
-        v.normal = radius > 0.0f ? v.position * (1.0f / radius) : glm::vec3(0.0f, 1.0f, 0.0f);
-    }
-}
-
 } // namespace
 
 void sphereGrid::computeGridNormals(Planet& planet) {
@@ -108,7 +96,7 @@ void sphereGrid::computeGridNormals(Planet& planet) {
                             normal += above[static_cast<size_t>(c)].first;
                         }
                     }
-                    normalise(rowVertices[c]);
+                    Planet::normaliseSummedNormal(rowVertices[c]);
                 }
                 // this row's cells are the next row's lower neighbours
                 std::swap(below, above);

@@ -1,7 +1,10 @@
 #include "app/Application.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <iterator>
+#include <thread>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -50,6 +53,10 @@ bool guiHasKeyboard() {
     return io.WantCaptureKeyboard || io.WantTextInput;
 }
 
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count()) / 1e9;
+}
+
 size_t indexOf(GeneratorKind kind) {
     return kind == GeneratorKind::MarchingCubes ? 0 : 1;
 }
@@ -85,6 +92,9 @@ bool Application::init() {
     }
     glfwGetFramebufferSize(window, &width, &height);
     glfwMakeContextCurrent(window);
+    // Swaps wait for the display's refresh where the driver honours it; the
+    // frame loop caps its rate itself as well (see FramePacing.h).
+    glfwSwapInterval(1);
     // Keys are read as held state once per frame; sticky keys keep a press
     // that was released before the frame looked (a quick tap of Escape
     // during a slow rebuild frame) visible to that frame.
@@ -136,6 +146,8 @@ bool Application::init() {
 
     setSceneUniforms(*planetShader, viewMatrix, projectionMatrix, lightPos, cameraPos);
     planetShader->use();
+    // a finished build wakes a frame loop that waits on events (thread-safe in GLFW)
+    liveRebuild.builder.setFinishedNotice([] { glfwPostEmptyEvent(); });
     return true;
 }
 
@@ -143,7 +155,9 @@ Application::~Application() {
     if (!started) {
         return;
     }
-    // a build still running stops now, while the rest is torn down
+    // a build still running stops now, while the rest is torn down, and no
+    // longer posts to a GLFW about to end
+    liveRebuild.builder.setFinishedNotice({});
     liveRebuild.builder.cancel();
     glDeleteFramebuffers(1, &target.framebuffer);
 
@@ -169,10 +183,12 @@ void Application::followFramebufferSize() {
 
 bool Application::run() {
     while (!glfwWindowShouldClose(window)) {
+        const auto frameStart = std::chrono::steady_clock::now();
         glfwPollEvents();
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        noteInput();
         ImGui::NewFrame();
         guiHadKeyboardAtStart = guiHasKeyboard();
 
@@ -208,8 +224,53 @@ bool Application::run() {
         glfwSwapBuffers(window);
         glFlush();
         resetBindings();
+        paceFrame(frameStart);
     }
     return true;
+}
+
+void Application::noteInput() {
+    const ImGuiIO& io = ImGui::GetIO();
+    activity.inputHeld =
+        std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool b) { return b; }) ||
+        std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool b) { return b; });
+    // note: the mouse outside the window reads the same "nowhere" every frame
+    activity.eventArrived = activity.eventArrived || io.MousePos.x != lastMouseX ||
+                            io.MousePos.y != lastMouseY || io.DisplaySize.x != lastDisplayWidth ||
+                            io.DisplaySize.y != lastDisplayHeight || io.MouseWheel != 0.0f ||
+                            io.MouseWheelH != 0.0f || !io.InputQueueCharacters.empty();
+    lastMouseX = io.MousePos.x;
+    lastMouseY = io.MousePos.y;
+    lastDisplayWidth = io.DisplaySize.x;
+    lastDisplayHeight = io.DisplaySize.y;
+}
+
+void Application::paceFrame(std::chrono::steady_clock::time_point frameStart) {
+    // a widget held still (a slider under a resting mouse) or a field being typed into
+    activity.inputHeld = activity.inputHeld || ImGui::IsAnyItemActive() || guiHasKeyboard();
+    activity.animating = !fileWindow.pendingScreenshot.empty() ||
+                         (planet->kind() == GeneratorKind::Sphere && !session().erosionPaused &&
+                          !planet->erosionHalted && planet->dropletsDone < planet->dropletBudget);
+    activity.buildRunning = liveRebuild.builder.busy();
+    const FrameWait wait =
+        pacer.afterFrame(activity, secondsBetween(frameStart, std::chrono::steady_clock::now()));
+    activity = FrameActivity{};
+    if (glfwWindowShouldClose(window)) {
+        return;
+    }
+    if (wait.sleepSeconds > 0.0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait.sleepSeconds));
+    }
+    if (wait.eventWaitSeconds > 0.0) {
+        const auto before = std::chrono::steady_clock::now();
+        glfwWaitEventsTimeout(wait.eventWaitSeconds);
+        const auto after = std::chrono::steady_clock::now();
+        // woken before the timeout: an event (input, a resize, a finished build)
+        activity.eventArrived = secondsBetween(before, after) < 0.9 * wait.eventWaitSeconds;
+        // no movement key was held while waiting, so movement restarts from here
+        movementClock = after - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(FramePacer::frameSeconds));
+    }
 }
 
 void Application::processInput() {
@@ -221,11 +282,9 @@ void Application::processInput() {
         glfwSetWindowShouldClose(window, GLFW_TRUE);
     }
 
-    static std::chrono::steady_clock::time_point previous = std::chrono::steady_clock::now();
     const auto now = std::chrono::steady_clock::now();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - previous).count();
-    const float dt = static_cast<float>(static_cast<double>(elapsed) / 1e9);
-    previous = now;
+    const float dt = static_cast<float>(secondsBetween(movementClock, now));
+    movementClock = now;
 
     if (keyCommands.move) {
         applyMovementKeys(keys, movementTimeStep(dt), planet->position, planet->rotation);

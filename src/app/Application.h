@@ -2,6 +2,7 @@
 // start-up sequence, the frame loop with its keyboard handling, and teardown.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/EditSession.h"
 #include "app/EditorWindow.h"
 #include "app/FileWindow.h"
+#include "app/FramePacing.h"
 #include "app/InputRouting.h"
 #include "app/LiveRebuild.h"
 #include "view/Material.h"
@@ -57,6 +59,14 @@ public:
     KeyRouter keyRouter;
     KeyCommands keyCommands;            // what this frame's keys asked for (set by processInput)
     bool guiHadKeyboardAtStart = false; // the GUI held the keyboard when this frame began
+    FramePacer pacer;                   // frame cap, and event waits while nothing happens
+    FrameActivity activity;             // what this frame saw, for the pacer
+    float lastMouseX = 0.0f;            // the mouse and display size of the last frame, to see input change
+    float lastMouseY = 0.0f;
+    float lastDisplayWidth = 0.0f;
+    float lastDisplayHeight = 0.0f;
+    std::chrono::steady_clock::time_point movementClock =
+        std::chrono::steady_clock::now(); // last movement step
 
     // Starts the window; with a preset path, the planet starts with that preset.
     explicit Application(std::string startPreset = {});
@@ -81,4 +91,8 @@ private:
     // The generator's update, unless its erosion is paused and nothing changed.
     void updateGenerator();
     void switchGenerator(GeneratorKind kind);
+    // Reads the input the GUI back end gathered for this frame (call before ImGui::NewFrame).
+    void noteInput();
+    // Sleeps the rest of the frame and, when the pacer says so, waits on window events.
+    void paceFrame(std::chrono::steady_clock::time_point frameStart);
 };

@@ -95,6 +95,11 @@ void PlanetBuilder::waitUntilIdle() {
     idle.wait(lock, [this] { return !running && !waiting.has_value(); });
 }
 
+void PlanetBuilder::setFinishedNotice(std::function<void()> notice) {
+    std::lock_guard lock(mutex);
+    finishedNotice = std::move(notice);
+}
+
 void PlanetBuilder::workerLoop() {
     std::unique_lock lock(mutex);
     for (;;) {
@@ -120,6 +125,9 @@ void PlanetBuilder::workerLoop() {
         running = false;
         if (result.status != BuildStatus::Cancelled) {
             finished = std::move(result);
+            if (finishedNotice) {
+                finishedNotice();
+            }
         }
         idle.notify_all();
     }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,10 @@ public:
     int32_t runningGridDetail() const;
     // Blocks until nothing is waiting or running.
     void waitUntilIdle();
+    // Called on the worker, under the builder's lock, whenever a finished
+    // build is ready to take (a frame loop asleep on its events is woken
+    // this way); it must be short and safe to call from any thread. Empty: none.
+    void setFinishedNotice(std::function<void()> notice);
 
 private:
     struct Job {
@@ -89,6 +94,7 @@ private:
     std::condition_variable idle; // a build ended
     std::optional<Job> waiting;
     std::optional<BuildResult> finished;
+    std::function<void()> finishedNotice;
     uint64_t lastRequest = 0;
     bool running = false;
     BuildKind runningKindValue = BuildKind::Full;

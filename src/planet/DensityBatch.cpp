@@ -12,12 +12,14 @@
 // Cost: per term, one coordinate pass and one batched noise call over the
 // samples still in play.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
 #include "noise/NoiseBatch.h"
 #include "planet/DensityConstants.h"
 #include "planet/DensitySampler.h"
+#include "planet/UndecidedSamples.h"
 
 using namespace density;
 
@@ -26,32 +28,53 @@ namespace {
 // Per-thread buffers, grown to the largest batch seen and kept for the next.
 struct BatchScratch {
     std::vector<float> x, y, z, noise;
-    std::vector<float> radius, shape, sum, mask, ridge, ridgeSum, ridgeWeight, ridgeNoise;
-    std::vector<int16_t> layer;
-    std::vector<int8_t> verdict;
+    std::vector<float> radius, shape, mask, ridge, ridgeSum, ridgeWeight, ridgeNoise;
+    std::vector<float> px, py, pz, packedSum, above, below; // the samples in play, packed
     std::vector<uint8_t> ridgeKnown;
-    std::vector<double> mountainHigh, mountainLow, above, below;
+    std::vector<double> mountainHigh, mountainLow;
+    std::vector<int32_t> aboveIds, solidIds;
     std::vector<int32_t> pending, next, slots;
 
     void reserve(size_t count) {
         if (x.size() < count) {
-            for (std::vector<float>* v : {&x, &y, &z, &noise, &radius, &shape, &sum, &mask, &ridge, &ridgeSum,
-                                          &ridgeWeight, &ridgeNoise}) {
+            for (std::vector<float>* v :
+                 {&x, &y, &z, &noise, &mask, &ridge, &ridgeSum, &ridgeWeight, &ridgeNoise}) {
                 v->resize(count);
             }
-            layer.resize(count);
-            verdict.resize(count);
             ridgeKnown.resize(count);
-            mountainHigh.resize(count);
-            mountainLow.resize(count);
-            above.resize(count);
-            below.resize(count);
-            pending.resize(count);
+            // whole vectors are stored past the last sample
+            const size_t padded = count + sampling::vectorSlack;
+            for (std::vector<float>* v : {&px, &py, &pz, &packedSum, &above, &below, &radius, &shape}) {
+                v->resize(padded);
+            }
+            mountainHigh.resize(padded);
+            mountainLow.resize(padded);
+            pending.resize(padded);
+            aboveIds.resize(padded);
+            solidIds.resize(padded);
             next.resize(count);
             slots.resize(count);
         }
     }
 };
+
+// A float at most v, within a few ulps of it (at least v for floatAtLeast).
+// NaN stays NaN; values beyond the float range become the largest float or
+// an infinity on the safe side.
+float floatAtMost(double v) {
+    if (v > static_cast<double>(FLT_MAX)) {
+        return v == INFINITY ? INFINITY : FLT_MAX;
+    }
+    if (v < -static_cast<double>(FLT_MAX)) {
+        return -INFINITY;
+    }
+    // note: rounding to nearest moves by at most 2^-24 |w|, less than the
+    // 2^-22 |v| taken off first, so the float never exceeds v
+    return static_cast<float>(v - std::fabs(v) * 0x1p-22);
+}
+float floatAtLeast(double v) {
+    return -floatAtMost(-v);
+}
 
 BatchScratch& scratch(size_t count) {
     thread_local BatchScratch buffers;
@@ -71,6 +94,29 @@ void DensitySampler::baseLayerNoise(int32_t layer, const SampleBatch& samples, c
         s.x[q] = samples.x[p] * frequency + noiseOffset[0];
         s.y[q] = samples.y[p] * frequency + noiseOffset[1];
         s.z[q] = samples.z[p] * frequency + noiseOffset[2];
+    }
+    noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
+}
+
+void DensitySampler::baseLayerNoisePacked(int32_t layer, const float* x, const float* y, const float* z,
+                                          int32_t count, float* out) const {
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    const float frequency = baseFrequency[layer];
+    for (int32_t q = 0; q < count; ++q) {
+        s.x[q] = x[q] * frequency + noiseOffset[0];
+        s.y[q] = y[q] * frequency + noiseOffset[1];
+        s.z[q] = z[q] * frequency + noiseOffset[2];
+    }
+    noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
+}
+
+void DensitySampler::shapeNoisePacked(const float* x, const float* y, const float* z, int32_t count,
+                                      float* out) const {
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    for (int32_t q = 0; q < count; ++q) {
+        s.x[q] = basePlanetNoiseFrequency * x[q];
+        s.y[q] = basePlanetNoiseFrequency * y[q];
+        s.z[q] = basePlanetNoiseFrequency * z[q];
     }
     noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
 }
@@ -148,9 +194,21 @@ void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, 
     }
 }
 
+sampling::ThresholdTerms DensitySampler::thresholdTerms() const {
+    sampling::ThresholdTerms terms;
+    terms.densityMargin = densityMargin;
+    terms.terrainMargin = terrainMargin;
+    terms.overCap = capDepth ? INFINITY : 0.0;
+    terms.perBaseUnit = perBaseUnit;
+    terms.perNegativeBaseUnit = perNegativeBaseUnit;
+    // note: sum +- rest in float is within 2^-24 * 2.02 remaining[0] of the
+    // exact value; this is four times that and more
+    terms.comparisonRoom = std::ldexp(2.0 * remaining[0] + 1.0, -22);
+    return terms;
+}
+
 int64_t DensitySampler::classifyBatch(const float* x, const float* y, const float* z, int32_t count,
                                       uint8_t* above) const {
-    const SampleBatch samples{x, y, z, nullptr, count};
     if (!provable) {
         for (int32_t p = 0; p < count; ++p) {
             SampleRecord record = blankRecord();
@@ -161,146 +219,166 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     if (count == 0) {
         return 0;
     }
+    const SampleBatch samples{x, y, z, nullptr, count};
     BatchScratch& s = scratch(static_cast<size_t>(count));
+    // note: the scratch arrays never overlap; through the vectors the loops
+    // below would reload every data pointer after each store
     float* const values = s.noise.data();
+    float* const radius = s.radius.data();
+    float* const shape = s.shape.data();
+    float* const mask = s.mask.data();
+    float* const ridge = s.ridge.data();
+    double* const mountainHigh = s.mountainHigh.data();
+    double* const mountainLow = s.mountainLow.data();
+    uint8_t* const ridgeKnown = s.ridgeKnown.data();
+
     // note: the callers pass the samples the radius test left undecided, so
     // the widest interval would not decide them either: each one goes
-    // straight to the noise terms
+    // straight to the noise terms, in classify's order
+    shapeNoisePacked(x, y, z, count, values);
     for (int32_t p = 0; p < count; ++p) {
-        s.radius[p] = std::sqrt(x[p] * x[p] + y[p] * y[p] + z[p] * z[p]);
+        radius[p] = std::sqrt(x[p] * x[p] + y[p] * y[p] + z[p] * z[p]);
+        shape[p] = shapeFromNoise(values[p]);
+        mountainHigh[p] = mountainHighAll;
+        mountainLow[p] = 0.0;
+        ridge[p] = 0.0f;
+        ridgeKnown[p] = 0;
     }
-    // each sample's state lives in the scratch arrays
-    for (int32_t p = 0; p < count; ++p) {
-        s.mountainHigh[p] = mountainHighAll;
-        s.pending[p] = p;
-    }
-    int32_t pendingCount = count;
-
-    // the noise terms the pending samples need, in classify's order
-    maskValues(samples, s.pending.data(), pendingCount, s.mask.data());
-    for (int32_t p = 0; p < count; ++p) {
-        s.mountainLow[p] = 0.0;
-        s.ridge[p] = 0.0f;
-    }
-    if (!mountainsAlwaysZero && !maskIsConstant) {
-        for (int32_t p = 0; p < count; ++p) {
-            s.mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, s.mask[p])};
-        }
-    }
-    shapeNoise(samples, s.pending.data(), pendingCount, values);
-    for (int32_t p = 0; p < count; ++p) {
-        s.shape[p] = shapeFromNoise(values[p]);
-        s.sum[p] = 0.0f;
-        s.layer[p] = 0;
-    }
-    // note: where the worst case of the mountain term is wider than the
-    // whole base interval, the ridge settles more than any base layer, so it
-    // is evaluated next and the mountain term (the float product the exact
-    // value subtracts) is then known; elsewhere the base layers go first and
-    // the ridge only where they leave the sample undecided
-    // base(u) = (u < 0 ? 3u : u) * noiseScale spans this over |sum| <= remaining[0]
-    const double baseWidth = (1.0 + negativeBaseFactor) * remaining[0] * std::fabs(double{noiseScale});
     if (!mountainsAlwaysZero) {
+        for (int32_t p = 0; p < count; ++p) {
+            s.slots[p] = p;
+        }
+        maskValues(samples, s.slots.data(), count, mask);
+        if (!maskIsConstant) {
+            for (int32_t p = 0; p < count; ++p) {
+                mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask[p])};
+            }
+        }
+        // note: where the worst case of the mountain term is wider than the
+        // whole base interval, the ridge settles more than any base layer, so
+        // it is evaluated next and the mountain term (the float product the
+        // exact value subtracts) is then known; elsewhere the base layers go
+        // first and the ridge only where they leave the sample undecided.
+        // base(u) = (u < 0 ? 3u : u) * noiseScale spans this over |sum| <= remaining[0]
+        const double baseWidth = (1.0 + negativeBaseFactor) * remaining[0] * std::fabs(double{noiseScale});
         int32_t withMountains = 0;
         for (int32_t p = 0; p < count; ++p) {
-            s.ridgeKnown[p] = 0;
-            if (std::max(0.0f, s.mask[p]) != 0.0f && s.mountainHigh[p] > baseWidth) {
+            if (std::max(0.0f, mask[p]) != 0.0f && mountainHigh[p] > baseWidth) {
                 s.slots[withMountains++] = p;
-                s.ridgeKnown[p] = 1;
+                ridgeKnown[p] = 1;
             }
         }
         ridgeTerms(samples, s.slots.data(), withMountains, values);
         for (int32_t q = 0; q < withMountains; ++q) {
             const int32_t p = s.slots[q];
-            s.ridge[p] = values[q];
-            const float mountain = std::max(0.0f, values[q]) * std::max(0.0f, s.mask[p]);
-            s.mountainHigh[p] = mountain;
-            s.mountainLow[p] = mountain;
+            ridge[p] = values[q];
+            const float mountain = std::max(0.0f, values[q]) * std::max(0.0f, mask[p]);
+            mountainHigh[p] = mountain;
+            mountainLow[p] = mountain;
         }
     }
-    // the interval test solved for the sum once per sample, so that each
-    // layer costs two comparisons
+
+    // The samples still in play are kept packed (sampling::PackedSamples), so
+    // that each layer is one pass of vector lanes that drops the decided ones
+    // and one contiguous pass of coordinates for the noise call.
+    int32_t* const id = s.pending.data();
+    float* const px = s.px.data();
+    float* const py = s.py.data();
+    float* const pz = s.pz.data();
+    float* const partialSum = s.packedSum.data();
+    float* const sumAbove = s.above.data();
+    float* const sumBelow = s.below.data();
+    const sampling::PackedSamples packed{id, px, py, pz, partialSum, sumAbove, sumBelow};
+    sampling::DecidedIds decided{s.aboveIds.data(), 0, enableCaves ? s.solidIds.data() : nullptr, 0};
+    for (int32_t p = 0; p < count; ++p) {
+        id[p] = p;
+        px[p] = x[p];
+        py[p] = y[p];
+        pz[p] = z[p];
+        partialSum[p] = 0.0f;
+    }
+    // note: the interval test is solved for the sum once per sample
+    // (noiseScale > 0), so a layer costs two comparisons. They run in float:
+    // the thresholds are rounded outward past the rounding of a float sum
+    // plus or minus the rest (both within remaining[0] in magnitude; see
+    // thresholdTerms), so a float verdict implies the exact one
     const bool solvedForSum = noiseScale > 0.0f;
-    for (int32_t p = 0; p < count && solvedForSum; ++p) {
-        const SumThresholds t = sumThresholds(s.shape[p], s.mountainLow[p], s.mountainHigh[p], s.radius[p]);
-        s.above[p] = t.above;
-        s.below[p] = t.below;
+    if (solvedForSum) {
+        sampling::sumThresholds(thresholdTerms(), shape, mountainLow, mountainHigh, radius, count, sumAbove,
+                                sumBelow);
     }
-    // verdict: 1 above 0, -1 solid, 0 undecided with every layer summed
+    int64_t terms = count;
+    int32_t pendingCount = count;
     for (int32_t layer = 0;; ++layer) {
-        int32_t nextCount = 0;
         const double rest = remaining[layer];
-        for (int32_t q = 0; q < pendingCount; ++q) {
-            const int32_t p = s.pending[q];
-            const double sum = s.sum[p];
-            if (solvedForSum) {
-                if (sum + rest < s.above[p]) {
-                    s.verdict[p] = 1;
-                } else if (sum - rest > s.below[p]) {
-                    s.verdict[p] = -1;
-                } else if (layer < noiseLayers) {
-                    s.next[nextCount++] = p;
+        int32_t kept = 0;
+        if (solvedForSum) {
+            kept = sampling::keepUndecided(packed, pendingCount, floatAtLeast(rest), decided);
+        } else {
+            for (int32_t q = 0; q < pendingCount; ++q) {
+                const int32_t p = id[q];
+                const TerrainRange range =
+                    densityRange(shape[p], shape[p], double{partialSum[q]} - rest,
+                                 double{partialSum[q]} + rest, mountainHigh[p], radius[p]);
+                if (range.low > 0.0) {
+                    decided.above[decided.aboveCount++] = p;
+                } else if (range.high < 0.0) {
+                    if (decided.solid != nullptr) {
+                        decided.solid[decided.solidCount++] = p;
+                    }
                 } else {
-                    s.verdict[p] = 0;
+                    id[kept] = p;
+                    px[kept] = px[q];
+                    py[kept] = py[q];
+                    pz[kept] = pz[q];
+                    partialSum[kept] = partialSum[q];
+                    ++kept;
                 }
-                continue;
-            }
-            const TerrainRange range =
-                densityRange(s.shape[p], s.shape[p], sum - rest, sum + rest, s.mountainHigh[p], s.radius[p]);
-            if (range.low > 0.0) {
-                s.verdict[p] = 1;
-            } else if (range.high < 0.0) {
-                s.verdict[p] = -1;
-            } else if (layer < noiseLayers) {
-                s.next[nextCount++] = p;
-            } else {
-                s.verdict[p] = 0;
             }
         }
-        if (nextCount == 0) {
+        pendingCount = kept;
+        if (kept == 0 || layer >= noiseLayers) {
             break;
         }
-        std::swap(s.pending, s.next);
-        pendingCount = nextCount;
-        baseLayerNoise(layer, samples, s.pending.data(), pendingCount, values);
+        baseLayerNoisePacked(layer, px, py, pz, kept, values);
         const float amplitude = baseAmplitude[layer];
-        for (int32_t q = 0; q < pendingCount; ++q) {
-            const int32_t p = s.pending[q];
-            s.sum[p] = s.sum[p] + values[q] * amplitude;
-            s.layer[p] = static_cast<int16_t>(layer + 1);
+        for (int32_t q = 0; q < kept; ++q) {
+            partialSum[q] = partialSum[q] + values[q] * amplitude;
+        }
+        terms += kept;
+    }
+    std::fill_n(above, count, uint8_t{0});
+    for (int32_t n = 0; n < decided.aboveCount; ++n) {
+        above[decided.above[n]] = 1;
+    }
+    for (int32_t n = 0; n < decided.solidCount; ++n) {
+        // proven solid: only a cave can change that
+        const int32_t p = decided.solid[n];
+        SampleRecord record{0.0f, shape[p], 0.0f, 0, 0, 0};
+        above[p] = settle(x[p], y[p], z[p], radius[p], TerrainRange{-1.0, -1.0}, record) ? 1 : 0;
+    }
+    // every layer summed and still undecided: the exact value settles it, the
+    // ridge evaluated for all of them in one batch where the mask needs it
+    int32_t withMountains = 0;
+    for (int32_t q = 0; q < pendingCount && !mountainsAlwaysZero; ++q) {
+        const int32_t p = id[q];
+        if (ridgeKnown[p] == 0 && std::max(0.0f, mask[p]) != 0.0f) {
+            s.slots[withMountains++] = p;
         }
     }
-    // the ridge where every base layer left the sample undecided, in one batch
-    if (!mountainsAlwaysZero) {
-        int32_t withMountains = 0;
-        for (int32_t p = 0; p < count; ++p) {
-            if (s.verdict[p] == 0 && s.ridgeKnown[p] == 0 && std::max(0.0f, s.mask[p]) != 0.0f) {
-                s.slots[withMountains++] = p;
-            }
-        }
-        ridgeTerms(samples, s.slots.data(), withMountains, values);
-        for (int32_t q = 0; q < withMountains; ++q) {
-            s.ridge[s.slots[q]] = values[q];
-        }
+    ridgeTerms(samples, s.slots.data(), withMountains, values);
+    for (int32_t n = 0; n < withMountains; ++n) {
+        ridge[s.slots[n]] = values[n];
     }
-    int64_t terms = 0;
-    for (int32_t p = 0; p < count; ++p) {
-        terms += s.layer[p] + 1;
-        if (s.verdict[p] > 0) {
-            above[p] = 1;
-        } else if (s.verdict[p] < 0 && !enableCaves) {
-            above[p] = 0;
-        } else if (s.verdict[p] < 0) {
-            // proven solid: only a cave can change that
-            SampleRecord record{0.0f, s.shape[p], s.sum[p], s.layer[p], 0, 0};
-            above[p] = settle(x[p], y[p], z[p], s.radius[p], TerrainRange{-1.0, -1.0}, record) ? 1 : 0;
-        } else {
-            // every layer summed and still undecided: the exact value settles it
-            SampleRecord record{0.0f, s.shape[p], s.sum[p], s.layer[p], 0, 0};
-            completeExactFrom(x[p], y[p], z[p], terrainFromParts(s.shape[p], s.sum[p], s.mask[p], s.ridge[p]),
-                              record);
-            above[p] = record.value > 0.0f ? 1 : 0;
-        }
+    for (int32_t q = 0; q < pendingCount; ++q) {
+        const int32_t p = id[q];
+        SampleRecord record{0.0f, shape[p], partialSum[q], static_cast<int16_t>(std::max(noiseLayers, 0)),
+                            0,    0};
+        const float sampleMask = mountainsAlwaysZero ? 0.0f : mask[p];
+        const float sampleRidge = mountainsAlwaysZero ? 0.0f : ridge[p];
+        completeExactFrom(x[p], y[p], z[p],
+                          terrainFromParts(shape[p], partialSum[q], sampleMask, sampleRidge), record);
+        above[p] = record.value > 0.0f ? 1 : 0;
     }
     return terms;
 }

@@ -12,6 +12,7 @@
 
 #include "noise/NoiseGenerator.h"
 #include "planet/DensityConstants.h"
+#include "planet/UndecidedSamples.h"
 
 class MarchingCubes;
 
@@ -84,52 +85,18 @@ private:
     float shapeFromNoise(float shapeNoise) const {
         return noiseScale * density::shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
     }
-    // Bounds on the base sum that decide a sample whose shape term, mountain
-    // bound and radius are known: above 0 while sum + rest < above, solid
-    // while sum - rest > below (rest bounding the layers not yet summed).
-    struct SumThresholds {
-        double above, below;
-    };
-    // densityRange solved for the base sum; only for noiseScale > 0, where
-    // the base term grows with the sum.
-    SumThresholds sumThresholds(double shape, double mountainLow, double mountainHigh, double r) const {
-        // low = cap(T) * 25.5 + depth - margin with T = shape - base(sum +
-        // rest) - mountainHigh - terrainMargin is above 0 exactly when T
-        // passes the terrain level the cap must exceed; high likewise for T'
-        // = shape - base(sum - rest) - mountainLow + terrainMargin below the
-        // level it must stay under. Written without branches so the callers' loops vectorise.
-        // note: multiplying by reciprocals instead of dividing moves each
-        // result by an ulp at most, well inside the slack below
-        constexpr double cap = density::terrainCap;
-        constexpr double perDepthUnit = 1.0 / density::terrainDepthScale;
-        constexpr double perUncappedUnit = 1.0 / density::uncappedDepthFactor;
-        const double depth = r - static_cast<double>(density::sphereRadius);
-        const double needAbove = (densityMargin - depth) * perDepthUnit;
-        const double needBelow = -(depth + densityMargin) * perDepthUnit;
-        const double overCap = capDepth ? INFINITY : 0.0;
-        // T > terrainAbove proves the sample above 0, T' < terrainBelow solid
-        const double terrainAbove =
-            needAbove < cap ? needAbove : std::max({overCap, cap, needAbove * perUncappedUnit});
-        const double terrainBelow =
-            needBelow <= cap ? needBelow : std::max({overCap, cap, needBelow * perUncappedUnit});
-        // base(u) = (u < 0 ? 3u : u) * noiseScale, increasing: its inverse
-        const double a = shape - mountainHigh - terrainMargin - terrainAbove;
-        const double b = shape - mountainLow + terrainMargin - terrainBelow;
-        const double above = a * (a >= 0.0 ? perBaseUnit : perNegativeBaseUnit);
-        const double below = b * (b >= 0.0 ? perBaseUnit : perNegativeBaseUnit);
-        // note: the float evaluation is covered by the margins, which are
-        // about 1e-5 of each term; these few double roundings by far less
-        // (kept finite, so an infinite threshold stays infinite)
-        constexpr double slack = 1e-9;
-        return {above - slack * (1.0 + std::min(std::fabs(above), 1e300)),
-                below + slack * (1.0 + std::min(std::fabs(below), 1e300))};
-    }
+    // The terms of the thresholds on the base sum (sampling::sumThresholds).
+    sampling::ThresholdTerms thresholdTerms() const;
     // What classify concludes once the interval of the density is known.
     bool settle(float x, float y, float z, float r, const TerrainRange& range, SampleRecord& record) const;
     // One noise term at the batch samples ids[0 .. count), into out: the base
     // layer's, the shape's and the mask term.
     void baseLayerNoise(int32_t layer, const SampleBatch& samples, const int32_t* ids, int32_t count,
                         float* out) const;
+    // The same for points packed side by side (x[q], y[q], z[q]).
+    void baseLayerNoisePacked(int32_t layer, const float* x, const float* y, const float* z, int32_t count,
+                              float* out) const;
+    void shapeNoisePacked(const float* x, const float* y, const float* z, int32_t count, float* out) const;
     void shapeNoise(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     void maskTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     // terrainFrom, the depth and the cave step of finish, once every layer is summed.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include "planet/DensitySampler.h"
 #include "planet/MarchingCubes.h"
@@ -78,7 +79,9 @@ TEST(DensitySampler, provenSignsAndFinishedValuesAreTheExactDensity) {
     EXPECT_GT(provable, 30);
 }
 
-TEST(DensitySampler, batchesGiveTheSingleSampleSignsAndValues) {
+namespace {
+
+void expectBatchesGiveTheSingleSampleSignsAndValues() {
     std::mt19937 random(43);
     std::uniform_real_distribution<float> coordinate(-127.5f, 127.5f);
     std::uniform_real_distribution<float> shell(95.0f, 125.0f);
@@ -110,4 +113,17 @@ TEST(DensitySampler, batchesGiveTheSingleSampleSignsAndValues) {
             ASSERT_TRUE(sameBits(records[p].value, exact)) << "set " << set << " sample " << p;
         }
     }
+}
+
+} // namespace
+
+// note: run on every instruction set built in and supported here, since
+// the batch's bookkeeping is written in vector lanes too
+TEST(DensitySampler, batchesGiveTheSingleSampleSignsAndValues) {
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(hwy::TargetName(target));
+        expectBatchesGiveTheSingleSampleSignsAndValues();
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }

@@ -319,16 +319,32 @@ HWY_INLINE void toLatticeSpace(int32_t rotation3D, VF frequency, VF& x, VF& y, V
 }
 
 void openSimplex2SBatch(int32_t seed, float frequency, int32_t rotation3D, const float* xs, const float* ys,
-                        const float* zs, float* out, size_t count) {
+                        const float* zs, const PointScaling* scaling, float* out, size_t count) {
     const DF df;
     const DU du;
     const size_t lanes = hn::Lanes(df);
     const VU s = hn::Set(du, static_cast<uint32_t>(seed));
     const VF f = hn::Set(df, frequency);
+    const bool scaled = scaling != nullptr;
+    const bool withOffset = scaled && scaling->withOffset;
+    const VF scale = hn::Set(df, scaled ? scaling->scale : 1.0f);
+    const VF offsetX = hn::Set(df, withOffset ? scaling->offset[0] : 0.0f);
+    const VF offsetY = hn::Set(df, withOffset ? scaling->offset[1] : 0.0f);
+    const VF offsetZ = hn::Set(df, withOffset ? scaling->offset[2] : 0.0f);
     const auto evaluate = [&](const float* px, const float* py, const float* pz, float* po) {
         VF x = hn::LoadU(df, px);
         VF y = hn::LoadU(df, py);
         VF z = hn::LoadU(df, pz);
+        if (scaled) {
+            x = hn::Mul(x, scale);
+            y = hn::Mul(y, scale);
+            z = hn::Mul(z, scale);
+        }
+        if (withOffset) {
+            x = hn::Add(x, offsetX);
+            y = hn::Add(y, offsetY);
+            z = hn::Add(z, offsetZ);
+        }
         toLatticeSpace(rotation3D, f, x, y, z);
         hn::StoreU(openSimplex2SLanes(s, x, y, z), df, po);
     };
@@ -381,7 +397,25 @@ void getNoiseBatch(const NoiseGenerator& generator, const float* x, const float*
         return;
     }
     HWY_DYNAMIC_DISPATCH(openSimplex2SBatch)
-    (generator.seed, generator.frequency, generator.rotation3D, x, y, z, out, count);
+    (generator.seed, generator.frequency, generator.rotation3D, x, y, z, nullptr, out, count);
+}
+
+void getNoiseBatchScaled(const NoiseGenerator& generator, const float* x, const float* y, const float* z,
+                         const PointScaling& scaling, float* out, size_t count) {
+    if (!batchVectorised(generator)) {
+        const float s = scaling.scale;
+        for (size_t i = 0; i < count; ++i) {
+            if (scaling.withOffset) {
+                out[i] = generator.getNoise(x[i] * s + scaling.offset[0], y[i] * s + scaling.offset[1],
+                                            z[i] * s + scaling.offset[2]);
+            } else {
+                out[i] = generator.getNoise(x[i] * s, y[i] * s, z[i] * s);
+            }
+        }
+        return;
+    }
+    HWY_DYNAMIC_DISPATCH(openSimplex2SBatch)
+    (generator.seed, generator.frequency, generator.rotation3D, x, y, z, &scaling, out, count);
 }
 
 } // namespace noise

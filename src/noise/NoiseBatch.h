@@ -20,4 +20,18 @@ bool batchVectorised(const NoiseGenerator& generator);
 void getNoiseBatch(const NoiseGenerator& generator, const float* x, const float* y, const float* z,
                    float* out, size_t count);
 
+// What getNoiseBatchScaled does to each point before getNoise: p * scale,
+// then + offset when withOffset (two float roundings, never fused).
+struct PointScaling {
+    float scale = 1.0f;
+    float offset[3] = {0.0f, 0.0f, 0.0f};
+    bool withOffset = false;
+};
+
+// out[i] = generator.getNoise(x[i] * s + o[0], y[i] * s + o[1], z[i] * s + o[2])
+// (without "+ o" unless scaling.withOffset), bit for bit, the scaling done in
+// the same vector lanes: it saves the caller a pass that writes scaled copies.
+void getNoiseBatchScaled(const NoiseGenerator& generator, const float* x, const float* y, const float* z,
+                         const PointScaling& scaling, float* out, size_t count);
+
 } // namespace noise

@@ -100,25 +100,20 @@ void DensitySampler::baseLayerNoise(int32_t layer, const SampleBatch& samples, c
 
 void DensitySampler::baseLayerNoisePacked(int32_t layer, const float* x, const float* y, const float* z,
                                           int32_t count, float* out) const {
-    BatchScratch& s = scratch(static_cast<size_t>(count));
-    const float frequency = baseFrequency[layer];
-    for (int32_t q = 0; q < count; ++q) {
-        s.x[q] = x[q] * frequency + noiseOffset[0];
-        s.y[q] = y[q] * frequency + noiseOffset[1];
-        s.z[q] = z[q] * frequency + noiseOffset[2];
-    }
-    noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
+    // addBaseLayer's point: p * frequency + offset
+    noise::PointScaling scaling;
+    scaling.scale = baseFrequency[layer];
+    std::copy_n(noiseOffset, 3, scaling.offset);
+    scaling.withOffset = true;
+    noise::getNoiseBatchScaled(noise, x, y, z, scaling, out, static_cast<size_t>(count));
 }
 
 void DensitySampler::shapeNoisePacked(const float* x, const float* y, const float* z, int32_t count,
                                       float* out) const {
-    BatchScratch& s = scratch(static_cast<size_t>(count));
-    for (int32_t q = 0; q < count; ++q) {
-        s.x[q] = basePlanetNoiseFrequency * x[q];
-        s.y[q] = basePlanetNoiseFrequency * y[q];
-        s.z[q] = basePlanetNoiseFrequency * z[q];
-    }
-    noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
+    // shapeTerm's point: frequency * p (the same product as p * frequency)
+    noise::PointScaling scaling;
+    scaling.scale = basePlanetNoiseFrequency;
+    noise::getNoiseBatchScaled(noise, x, y, z, scaling, out, static_cast<size_t>(count));
 }
 
 void DensitySampler::shapeNoise(const SampleBatch& samples, const int32_t* ids, int32_t count,

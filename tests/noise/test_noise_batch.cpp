@@ -154,6 +154,43 @@ TEST(NoiseBatch, partialVectorsAndAliasedOutput) {
     });
 }
 
+// The scaling done in the lanes rounds as the caller's own p * s + o would:
+// negative and zero scales (a -0 stays -0 without an offset), offsets, a
+// partial last vector, and a kind that goes through getNoise.
+TEST(NoiseBatch, scaledPointsAreTheCallersPointsBitForBit) {
+    const Points p = testPoints();
+    struct Scaling {
+        float scale;
+        bool withOffset;
+    };
+    const Scaling scalings[] = {{100.0f, true}, {2.6f, false}, {-0.37f, false}, {0.0f, false}, {-3.0f, true}};
+    NoiseGenerator other = NoiseGenerator::terrainSettings();
+    other.noiseType = Perlin;
+    for (const NoiseGenerator& g : {NoiseGenerator::terrainSettings(), other}) {
+        forEachTarget([&](const std::string& target) {
+            for (const Scaling& c : scalings) {
+                noise::PointScaling scaling;
+                scaling.scale = c.scale;
+                scaling.offset[0] = 3.25f;
+                scaling.offset[1] = -7.5f;
+                scaling.offset[2] = 0.125f;
+                scaling.withOffset = c.withOffset;
+                const size_t count = p.x.size() - 1;
+                std::vector<float> out(count);
+                noise::getNoiseBatchScaled(g, p.x.data(), p.y.data(), p.z.data(), scaling, out.data(), count);
+                for (size_t i = 0; i < count; ++i) {
+                    const float s = c.scale;
+                    const float expected =
+                        c.withOffset ? g.getNoise(p.x[i] * s + 3.25f, p.y[i] * s + -7.5f, p.z[i] * s + 0.125f)
+                                     : g.getNoise(p.x[i] * s, p.y[i] * s, p.z[i] * s);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(expected))
+                        << target << ", scale " << s << ", point " << i;
+                }
+            }
+        });
+    }
+}
+
 TEST(NoiseBatch, notANumberGivesNotANumber) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float xs[] = {nan, 1.0f, 2.0f, nan};

@@ -54,11 +54,6 @@ const Vertex newVertex = {
     glm::vec3(0.0f), glm::vec3(0.5f), glm::vec2(0.0f), glm::vec3(0.0f), 0, 0, 0, 0,
 };
 
-struct EdgeEntry {
-    uint32_t vertex; // vertex the edge produced
-    int32_t plane;   // x index of the edge's lower end; the entry is valid only for that plane
-};
-
 // The planes of samples alive at once, indexed by x modulo the ring size:
 // sign bits, and the exact densities of the samples that need them.
 class PlaneRing {
@@ -126,6 +121,103 @@ struct CubeRows {
     const uint64_t* signs[2][2];
     const float* values[2][2];
 };
+
+// A cube edge as the polygoniser walks it: its lower corner's offset in the
+// cube, the axis it runs along and its two corners (a the lower one).
+struct EdgeGeometry {
+    int32_t di, dj, dk, axis, a, b;
+};
+
+// Whether a cube that comes before cube (i, j, k) in the walk (x, then y,
+// then z) shares its edge e, on a grid of n cubes per axis. A cut edge is
+// cut in every cube that shares it, and every cube's triangles use all of
+// its cut edges, so such an edge already has its vertex.
+bool sharedWithEarlierCube(const EdgeGeometry& e, int32_t i, int32_t j, int32_t k, int32_t n) {
+    const int32_t cube[3] = {i, j, k};
+    const int32_t lower[3] = {e.di, e.dj, e.dk};
+    // the cubes around the edge step by -1 or 0 (lower corner at 0) or 0 or
+    // +1 (at 1) across each axis the edge does not run along
+    for (int32_t first = 0; first < 2; ++first) {
+        for (int32_t second = 0; second < 2; ++second) {
+            int32_t step[3] = {0, 0, 0};
+            int32_t across = 0;
+            for (int32_t axis = 0; axis < 3; ++axis) {
+                if (axis != e.axis) {
+                    step[axis] = lower[axis] - 1 + (across++ == 0 ? first : second);
+                }
+            }
+            const bool earlier = step[0] != 0 ? step[0] < 0 : step[1] != 0 ? step[1] < 0 : step[2] < 0;
+            bool inside = true;
+            for (int32_t axis = 0; axis < 3; ++axis) {
+                inside = inside && cube[axis] + step[axis] >= 0 && cube[axis] + step[axis] < n;
+            }
+            if (earlier && inside) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+// For each cube case, its cut edges in the order the triangle list first
+// names them, and each corner of the list as a place in that order: a cube
+// then costs one edge lookup per cut edge, and vertices are still welded in
+// the order the list first reaches each edge.
+struct CaseEdges {
+    uint8_t edgeCount;
+    uint8_t edges[12];
+    uint8_t cornerCount;
+    uint8_t place[15];
+    // away from the grid's faces: the edges (places) an earlier cube already
+    // gave a vertex, and those this cube makes, in first-use order
+    uint8_t sharedCount;
+    uint8_t shared[12];
+    uint8_t newCount;
+    uint8_t fresh[12];
+};
+struct PolygoniseTables {
+    EdgeGeometry edge[12];
+    CaseEdges cases[256];
+};
+
+PolygoniseTables makePolygoniseTables() {
+    using namespace marching;
+    PolygoniseTables t{};
+    for (int32_t e = 0; e < 12; ++e) {
+        const int32_t a = edgeCorners[e][0];
+        const int32_t b = edgeCorners[e][1];
+        const int32_t axis = cornerOffsets[b][0] != cornerOffsets[a][0]   ? 0
+                             : cornerOffsets[b][1] != cornerOffsets[a][1] ? 1
+                                                                          : 2;
+        t.edge[e] = EdgeGeometry{cornerOffsets[a][0], cornerOffsets[a][1], cornerOffsets[a][2], axis, a, b};
+    }
+    for (int32_t c = 0; c < 256; ++c) {
+        CaseEdges& entry = t.cases[c];
+        int8_t placeOf[12];
+        std::fill_n(placeOf, 12, int8_t{-1});
+        for (int32_t n = 0; n < 15 && triangleTable[c][n] != -1; ++n) {
+            const int32_t e = triangleTable[c][n];
+            if (placeOf[e] < 0) {
+                placeOf[e] = static_cast<int8_t>(entry.edgeCount);
+                entry.edges[entry.edgeCount++] = static_cast<uint8_t>(e);
+            }
+            entry.place[entry.cornerCount++] = static_cast<uint8_t>(placeOf[e]);
+        }
+        for (int32_t u = 0; u < entry.edgeCount; ++u) {
+            // any cube at least one cube away from every face of a grid of 4
+            if (sharedWithEarlierCube(t.edge[entry.edges[u]], 1, 1, 1, 4)) {
+                entry.shared[entry.sharedCount++] = static_cast<uint8_t>(u);
+            } else {
+                entry.fresh[entry.newCount++] = static_cast<uint8_t>(u);
+            }
+        }
+    }
+    return t;
+}
+
+const PolygoniseTables& polygoniseTables() {
+    static const PolygoniseTables tables = makePolygoniseTables();
+    return tables;
+}
 
 // Samples of several rows collected for one DensitySampler batch. For a
 // classification, the runs of sign bits they settle; for exact values, a
@@ -221,7 +313,7 @@ private:
     std::vector<float> positionsOfIndex;
     int32_t firstZeroOrAbove = 0; // first index whose position is >= 0
     std::vector<glm::vec3> positions;
-    std::vector<EdgeEntry> edges; // per grid edge of two planes: [layer][j][k][axis]
+    std::vector<uint32_t> edgeVertex; // per grid edge of two planes, [i & 1][j][k][axis]: its vertex
     VertexWelder welder;
 };
 
@@ -374,43 +466,32 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
 
 void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t k) {
     using namespace marching;
-    // the sign bits give the cube's case; exact values are read only at the
-    // ends of the cut edges the triangles interpolate along
-    const float* cornerValue[8];
+    // the sign bits give the cube's case
     int32_t cubeIndex = 0;
     for (int32_t corner = 0; corner < 8; ++corner) {
-        const int32_t di = cornerOffsets[corner][0];
-        const int32_t dj = cornerOffsets[corner][1];
         const int32_t ck = k + cornerOffsets[corner][2];
-        cornerValue[corner] = &rows.values[di][dj][ck];
-        if ((rows.signs[di][dj][ck / 64] >> (ck % 64) & 1u) != 0) {
-            cubeIndex |= 1 << corner;
-        }
+        const uint64_t word = rows.signs[cornerOffsets[corner][0]][cornerOffsets[corner][1]][ck >> 6];
+        cubeIndex |= static_cast<int32_t>(word >> (ck & 63) & 1u) << corner;
     }
+    const PolygoniseTables& tables = polygoniseTables();
+    const CaseEdges& cut = tables.cases[cubeIndex];
 
-    // the reference polygoniseCube's arithmetic, step for step
+    // the reference polygoniseCube's arithmetic, step for step, once per
+    // cut edge; exact values are read only at the ends of cut edges
     const float x = static_cast<float>(i);
     const float y = static_cast<float>(j);
     const float z = static_cast<float>(k);
     const float half = static_cast<float>(n) * 0.5f;
-    const int32_t* row = triangleTable[cubeIndex];
-    for (int32_t entry = 0; entry < 15 && row[entry] != -1; ++entry) {
-        const int32_t a = edgeCorners[row[entry]][0];
-        const int32_t b = edgeCorners[row[entry]][1];
-        const int32_t gi = i + cornerOffsets[a][0];
-        const int32_t gj = j + cornerOffsets[a][1];
-        const int32_t gk = k + cornerOffsets[a][2];
-        const int32_t axis = cornerOffsets[b][0] != cornerOffsets[a][0]   ? 0
-                             : cornerOffsets[b][1] != cornerOffsets[a][1] ? 1
-                                                                          : 2;
-        EdgeEntry& cached = edges[((static_cast<size_t>(gi & 1) * side + static_cast<size_t>(gj)) * side +
-                                   static_cast<size_t>(gk)) *
-                                      3 +
-                                  static_cast<size_t>(axis)];
-        if (cached.plane == gi) {
-            planet.indices.push_back(cached.vertex);
-            continue;
-        }
+    auto slotOf = [&](const EdgeGeometry& edge) -> uint32_t& {
+        return edgeVertex
+            [((static_cast<size_t>((i + edge.di) & 1) * side + static_cast<size_t>(j + edge.dj)) * side +
+              static_cast<size_t>(k + edge.dk)) *
+                 3 +
+             static_cast<size_t>(edge.axis)];
+    };
+    auto makeVertex = [&](const EdgeGeometry& edge) {
+        const int32_t a = edge.a;
+        const int32_t b = edge.b;
         const glm::vec3 pa(x + static_cast<float>(cornerOffsets[a][0]),
                            y + static_cast<float>(cornerOffsets[a][1]),
                            z + static_cast<float>(cornerOffsets[a][2]));
@@ -418,15 +499,35 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
                            y + static_cast<float>(cornerOffsets[b][1]),
                            z + static_cast<float>(cornerOffsets[b][2]));
         // both ends of a cut edge have their exact values (see gatherExact)
-        const float va = *cornerValue[a];
-        const float vb = *cornerValue[b];
+        const float va = rows.values[cornerOffsets[a][0]][cornerOffsets[a][1]][k + cornerOffsets[a][2]];
+        const float vb = rows.values[cornerOffsets[b][0]][cornerOffsets[b][1]][k + cornerOffsets[b][2]];
         const float s = -va / (vb - va);
         const glm::vec3 p(pa.x + s * (pb.x - pa.x), pa.y + s * (pb.y - pa.y), pa.z + s * (pb.z - pa.z));
         const glm::vec3 point((p.x - half) / half * meshHalfExtent, (p.y - half) / half * meshHalfExtent,
                               (p.z - half) / half * meshHalfExtent);
         const uint32_t vertex = welder.weld(point);
-        cached = EdgeEntry{vertex, gi};
-        planet.indices.push_back(vertex);
+        slotOf(edge) = vertex;
+        return vertex;
+    };
+    uint32_t vertexAt[12];
+    const bool interior = i > 0 && j > 0 && k > 0 && i + 1 < n && j + 1 < n && k + 1 < n;
+    if (interior) {
+        // note: which edges an earlier cube made is fixed by the case here,
+        // so there is no branch on each edge
+        for (int32_t u = 0; u < cut.sharedCount; ++u) {
+            vertexAt[cut.shared[u]] = slotOf(tables.edge[cut.edges[cut.shared[u]]]);
+        }
+        for (int32_t u = 0; u < cut.newCount; ++u) {
+            vertexAt[cut.fresh[u]] = makeVertex(tables.edge[cut.edges[cut.fresh[u]]]);
+        }
+    } else {
+        for (int32_t u = 0; u < cut.edgeCount; ++u) {
+            const EdgeGeometry& edge = tables.edge[cut.edges[u]];
+            vertexAt[u] = sharedWithEarlierCube(edge, i, j, k, n) ? slotOf(edge) : makeVertex(edge);
+        }
+    }
+    for (int32_t c = 0; c < cut.cornerCount; ++c) {
+        planet.indices.push_back(vertexAt[cut.place[c]]);
     }
 }
 
@@ -445,7 +546,7 @@ BuildStatus StreamedBuild::run() {
         static_cast<int32_t>(std::partition_point(positionsOfIndex.begin(), positionsOfIndex.end(),
                                                   [](float p) { return p < 0.0f; }) -
                              positionsOfIndex.begin());
-    edges.assign(static_cast<size_t>(2) * side * side * 3, EdgeEntry{0, -1});
+    edgeVertex.assign(static_cast<size_t>(2) * side * side * 3, 0);
 
     const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(float);
     const int32_t batch = static_cast<int32_t>(

@@ -449,3 +449,62 @@ void DensitySampler::finishBatch(const SampleBatch& samples) const {
                           terrainFromParts(record.shape, record.sum, s.mask[q], ridge), record);
     }
 }
+
+void DensitySampler::exactBatch(const float* x, const float* y, const float* z, int32_t count,
+                                float* out) const {
+    if (!provable) {
+        for (int32_t p = 0; p < count; ++p) {
+            out[p] = density(x[p], y[p], z[p]);
+        }
+        return;
+    }
+    if (count == 0) {
+        return;
+    }
+    const SampleBatch samples{x, y, z, nullptr, count};
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    float* const values = s.noise.data();
+    float* const shape = s.shape.data();
+    float* const sum = s.packedSum.data();
+    float* const mask = s.mask.data();
+    float* const ridge = s.ridge.data();
+    // finish's steps from a blank record: the shape term, every layer in
+    // order, then the mask and, where it is above 0, the ridge
+    shapeNoisePacked(x, y, z, count, values);
+    for (int32_t p = 0; p < count; ++p) {
+        shape[p] = shapeFromNoise(values[p]);
+        sum[p] = 0.0f;
+    }
+    for (int32_t layer = 0; layer < noiseLayers; ++layer) {
+        baseLayerNoisePacked(layer, x, y, z, count, values);
+        const float amplitude = baseAmplitude[layer];
+        for (int32_t p = 0; p < count; ++p) {
+            sum[p] = sum[p] + values[p] * amplitude;
+        }
+    }
+    int32_t withMountains = 0;
+    if (!mountainsAlwaysZero) {
+        for (int32_t p = 0; p < count; ++p) {
+            s.slots[p] = p;
+        }
+        maskValues(samples, s.slots.data(), count, mask);
+        for (int32_t p = 0; p < count; ++p) {
+            ridge[p] = 0.0f;
+            if (std::max(0.0f, mask[p]) != 0.0f) {
+                s.slots[withMountains++] = p;
+            }
+        }
+        ridgeTerms(samples, s.slots.data(), withMountains, values);
+        for (int32_t n = 0; n < withMountains; ++n) {
+            ridge[s.slots[n]] = values[n];
+        }
+    }
+    for (int32_t p = 0; p < count; ++p) {
+        SampleRecord record{0.0f, shape[p], sum[p], static_cast<int16_t>(std::max(noiseLayers, 0)), 0, 0};
+        const float sampleMask = mountainsAlwaysZero ? 0.0f : mask[p];
+        const float sampleRidge = mountainsAlwaysZero ? 0.0f : ridge[p];
+        completeExactFrom(x[p], y[p], z[p], terrainFromParts(shape[p], sum[p], sampleMask, sampleRidge),
+                          record);
+        out[p] = record.value;
+    }
+}

@@ -64,6 +64,10 @@ public:
                           uint8_t* above) const;
     // finish for every sample of the batch, the same way.
     void finishBatch(const SampleBatch& samples) const;
+    // The exact density at (x[p], y[p], z[p]) into out[p], p < count, from
+    // nothing evaluated yet: finishBatch for blank records, with every term
+    // evaluated over contiguous points.
+    void exactBatch(const float* x, const float* y, const float* z, int32_t count, float* out) const;
     // Whether the bound covers these parameters; when not, classify evaluates
     // every sample exactly.
     bool boundsApply() const { return provable; }

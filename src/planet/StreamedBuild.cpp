@@ -220,9 +220,8 @@ const PolygoniseTables& polygoniseTables() {
 }
 
 // Samples of several rows collected for one DensitySampler batch. For a
-// classification, the runs of sign bits they settle; for exact values, a
-// blank record each and where its value goes. One per thread, emptied by
-// forThisThread.
+// classification, the runs of sign bits they settle; for exact values,
+// where each value goes. One per thread, emptied by forThisThread.
 struct SampleGather {
     struct Run {
         uint64_t* signs; // the row's sign words
@@ -233,8 +232,7 @@ struct SampleGather {
     std::vector<float> x, y, z;
     std::vector<Run> runs;
     std::vector<uint8_t> above;
-    std::vector<SampleRecord> records;
-    std::vector<SampleRecord*> recordOf;
+    std::vector<float> exactValues;
     std::vector<float*> valueOut;
 
     static SampleGather& forThisThread() {
@@ -243,7 +241,6 @@ struct SampleGather {
         gather.y.clear();
         gather.z.clear();
         gather.runs.clear();
-        gather.records.clear();
         gather.valueOut.clear();
         return gather;
     }
@@ -271,15 +268,6 @@ struct SampleGather {
     uint8_t* aboveFlags() {
         above.resize(x.size());
         return above.data();
-    }
-    // The samples with a blank record each, for finishBatch.
-    DensitySampler::SampleBatch exactBatch() {
-        records.assign(x.size(), DensitySampler::blankRecord());
-        recordOf.resize(x.size());
-        for (size_t n = 0; n < x.size(); ++n) {
-            recordOf[n] = &records[n];
-        }
-        return {x.data(), y.data(), z.data(), recordOf.data(), count()};
     }
 };
 
@@ -383,10 +371,11 @@ void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, in
     for (int32_t r = first; r < last; ++r) {
         gatherExact(ring, plane + r / side, r % side, gather);
     }
-    const DensitySampler::SampleBatch batch = gather.exactBatch();
-    sampler.finishBatch(batch);
-    for (int32_t p = 0; p < batch.count; ++p) {
-        *gather.valueOut[p] = gather.records[p].value;
+    const int32_t count = gather.count();
+    gather.exactValues.resize(static_cast<size_t>(count));
+    sampler.exactBatch(gather.x.data(), gather.y.data(), gather.z.data(), count, gather.exactValues.data());
+    for (int32_t p = 0; p < count; ++p) {
+        *gather.valueOut[p] = gather.exactValues[p];
     }
 }
 

@@ -107,10 +107,13 @@ void expectBatchesGiveTheSingleSampleSignsAndValues() {
         sampler.classifyBatch(x.data(), y.data(), z.data(), count, above.data());
         const DensitySampler::SampleBatch batch{x.data(), y.data(), z.data(), recordOf.data(), count};
         sampler.finishBatch(batch);
+        std::vector<float> fromNothing(count);
+        sampler.exactBatch(x.data(), y.data(), z.data(), count, fromNothing.data());
         for (int32_t p = 0; p < count; ++p) {
             const float exact = planet.density(glm::vec3(x[p], y[p], z[p]));
             ASSERT_EQ(above[p] != 0, exact > 0.0f) << "set " << set << " sample " << p;
             ASSERT_TRUE(sameBits(records[p].value, exact)) << "set " << set << " sample " << p;
+            ASSERT_TRUE(sameBits(fromNothing[p], exact)) << "set " << set << " sample " << p;
         }
     }
 }

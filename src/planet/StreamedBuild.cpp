@@ -116,6 +116,30 @@ inline void setBits(uint64_t* words, int32_t from, int32_t to) {
     }
 }
 
+// ORs flags[0 .. length) (each 0 or 1) into bits from .. from + length - 1 of
+// a row of words, a word at a time (eight flags per multiply: byte b of v
+// lands on bit 56 + b of v * 0x0102040810204080, and no two partial
+// products meet).
+inline void orFlagsIntoBits(uint64_t* words, int32_t from, const uint8_t* flags, int32_t length) {
+    for (int32_t done = 0; done < length;) {
+        const int32_t bit = (from + done) % 64;
+        const int32_t take = std::min(64 - bit, length - done);
+        const uint8_t* f = flags + done;
+        uint64_t packed = 0;
+        int32_t t = 0;
+        for (; t + 8 <= take; t += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, f + t, sizeof eight);
+            packed |= (eight * 0x0102040810204080u) >> 56 << t;
+        }
+        for (; t < take; ++t) {
+            packed |= uint64_t{f[t]} << t;
+        }
+        words[(from + done) / 64] |= packed << bit;
+        done += take;
+    }
+}
+
 // The sign and value rows (i + di, j + dj) of a row of cubes, [di][dj].
 struct CubeRows {
     const uint64_t* signs[2][2];
@@ -349,17 +373,18 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
 
 void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last) {
     SampleGather& gather = SampleGather::forThisThread();
-    for (int32_t r = first; r < last; ++r) {
-        classifyByRadius(ring, plane + r / side, r % side, gather);
+    for (int32_t r = first, i = plane + first / side, j = first % side; r < last; ++r) {
+        classifyByRadius(ring, i, j, gather);
+        if (++j == side) {
+            j = 0;
+            ++i;
+        }
     }
     uint8_t* above = gather.aboveFlags();
     const int64_t terms =
         sampler.classifyBatch(gather.x.data(), gather.y.data(), gather.z.data(), gather.count(), above);
     for (const SampleGather::Run& run : gather.runs) {
-        for (int32_t offset = 0; offset < run.length; ++offset) {
-            const int32_t k = run.from + offset;
-            run.signs[k / 64] |= uint64_t{above[run.start + offset]} << (k % 64);
-        }
+        orFlagsIntoBits(run.signs, run.from, above + run.start, run.length);
     }
     if (control.counts != nullptr) {
         control.counts->terrainNoiseTerms += terms;
@@ -368,8 +393,12 @@ void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, 
 
 void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last) {
     SampleGather& gather = SampleGather::forThisThread();
-    for (int32_t r = first; r < last; ++r) {
-        gatherExact(ring, plane + r / side, r % side, gather);
+    for (int32_t r = first, i = plane + first / side, j = first % side; r < last; ++r) {
+        gatherExact(ring, i, j, gather);
+        if (++j == side) {
+            j = 0;
+            ++i;
+        }
     }
     const int32_t count = gather.count();
     gather.exactValues.resize(static_cast<size_t>(count));

@@ -12,6 +12,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "app/WindowArrangement.h"
 #include "planet/MarchingCubes.h"
 #include "planet/PlanetParameters.h"
 #include "render/Shader.h"
@@ -55,6 +56,10 @@ bool guiHasKeyboard() {
 
 double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count()) / 1e9;
+}
+
+const char* planetPanelTitle(GeneratorKind kind) {
+    return kind == GeneratorKind::MarchingCubes ? "Marching Cubes Controls" : "Planet Controls";
 }
 
 size_t indexOf(GeneratorKind kind) {
@@ -193,6 +198,7 @@ bool Application::run() {
         guiHadKeyboardAtStart = guiHasKeyboard();
 
         planet->drawControls();
+        arrangeEditorAndFile(windowArranger, planetPanelTitle(planet->kind()), editorWindow, fileWindow);
         fileWindow.draw(*planet);
         const EditorActions actions = editorWindow.draw(editorStatus());
         processInput();

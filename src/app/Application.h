@@ -16,6 +16,7 @@
 #include "app/FramePacing.h"
 #include "app/InputRouting.h"
 #include "app/LiveRebuild.h"
+#include "app/WindowLayout.h"
 #include "view/Material.h"
 #include "view/RenderPasses.h"
 #include "view/SceneView.h"
@@ -56,6 +57,7 @@ public:
     std::unique_ptr<Planet> parkedPlanet; // the generator not shown; null until first switched to
     EditSession sessions[2];              // indexed by GeneratorKind
     EditorWindow editorWindow;
+    WindowArranger windowArranger; // keeps the Editor and File windows apart at any window size
     KeyRouter keyRouter;
     KeyCommands keyCommands;            // what this frame's keys asked for (set by processInput)
     bool guiHadKeyboardAtStart = false; // the GUI held the keyboard when this frame began

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/WindowLayout.h"
 #include "planet/PlanetParameters.h"
 
 // What the window shows.
@@ -35,7 +36,10 @@ struct EditorActions {
 
 class EditorWindow {
 public:
-    uint32_t seed = 0; // the "Seed" field
+    uint32_t seed = 0;         // the "Seed" field
+    WindowPlacement placement; // where the app wants it; rows wrap to its width
+    float oneLineWidth = 0.0f; // set by draw: the window's width with each row on one line
+    float drawnHeight = 0.0f;  // set by draw: its height
 
     // Draws the window; call inside the GUI frame.
     EditorActions draw(const EditorStatus& status);

@@ -4,6 +4,7 @@
 #include "app/FileWindow.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <iostream>
 #include <vector>
 
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr float windowWidth = 440.0f;
-
 bool endsWithPng(const std::string& file) {
     if (file.size() < 4) {
         return false;
@@ -36,10 +35,22 @@ bool endsWithPng(const std::string& file) {
 } // namespace
 
 void FileWindow::draw(Planet& planet) {
-    // Top right, clear of the generator's panel, until the user moves it.
+    // Top right, clear of the generator's panel and of the Editor; the app
+    // places it (see WindowLayout.h), and without a placement it opens top right.
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(display.x - windowWidth - 10.0f, 10.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(windowWidth, 130.0f), ImGuiCond_FirstUseEver);
+    if (!placement.placed) {
+        placement.rect =
+            ScreenRect{display.x - fileWindowWidth - layoutEdge, layoutEdge, fileWindowWidth, FLT_MAX};
+        ImGui::SetNextWindowPos(ImVec2(placement.rect.x, placement.rect.y), ImGuiCond_FirstUseEver);
+    }
+    if (placement.moveNow) {
+        ImGui::SetNextWindowPos(ImVec2(placement.rect.x, placement.rect.y), ImGuiCond_Always);
+        placement.moveNow = false;
+    }
+    // The width is the layout's; the height is the user's, down to the display's bottom edge.
+    ImGui::SetNextWindowSize(ImVec2(placement.rect.width, 130.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(placement.rect.width, 0.0f),
+                                        ImVec2(placement.rect.width, std::max(placement.rect.height, 60.0f)));
     ImGui::Begin("File");
     keepWindowInsideDisplay();
     ImGui::InputText("Path", path, sizeof(path));

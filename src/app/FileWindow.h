@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/WindowLayout.h"
+
 class Planet;
 
 class FileWindow {
@@ -21,6 +23,7 @@ public:
     bool messageIsError = false;     // shown in red when set
     std::string pendingScreenshot;   // a requested screenshot waiting for the frame to be drawn
     int lodLevels = 1;               // levels of detail an exported .glb carries, the full mesh included
+    WindowPlacement placement;       // where the app wants it: its width, and the most height it may take
 
     // Draws the window; call inside the GUI frame, after the generator's panel.
     void draw(Planet& planet);

@@ -1,7 +1,7 @@
 // Headless frames of the app's editor: the marching-cubes panel, the File
 // window and the Editor window drawn together, with the app's per-frame
-// rules (key routing, editor requests, undo recording, the rebuild gate)
-// applied exactly as the frame loop applies them. A "build" only records
+// rules (key routing, window layout, editor requests, undo recording, the
+// rebuild gate) applied exactly as the frame loop applies them. A "build" only records
 // that the gate let one through; no mesh is made.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include "app/EditorWindow.h"
 #include "app/FileWindow.h"
 #include "app/InputRouting.h"
+#include "app/WindowArrangement.h"
 #include "planet/MarchingCubes.h"
 #include "support/HeadlessPanel.h"
 
@@ -38,6 +39,7 @@ protected:
     void drawPanel() override {
         const bool keyboardAtStart = guiHasKeyboard();
         generator.drawControls();
+        arrangeEditorAndFile(arranger, "Marching Cubes Controls", editor, fileWindow);
         fileWindow.draw(generator);
         EditorStatus status;
         status.canUndo = session.history.canUndo();
@@ -110,6 +112,7 @@ protected:
     MarchingCubes generator{MarchingCubes::InitialBuild::Deferred};
     FileWindow fileWindow;
     EditorWindow editor;
+    WindowArranger arranger;
     EditSession session;
     KeyRouter router;
     HeldKeys keys;        // held by the scripted user

@@ -54,9 +54,7 @@ XDOTOOL_SECONDS = 10   # one xdotool call; it may wait on a slow X server
 CONFIRM_SECONDS = 3    # a File-window button's line in the app's output
 EXPORT_SECONDS = 20    # an export's line (a large mesh takes a while under the sanitizers)
 HOLD_SECONDS = 0.25    # a key held this long is seen by a frame of a slow app
-FILE_WINDOW_WIDTH = 440
-FILE_WINDOW_OFFSET = 450  # it opens this far left of the right edge
-WINDOW_MARGIN = 4         # and is kept this far inside the display
+FILE_WINDOW_OFFSET = 450  # the File window's left edge, this far left of the right edge
 
 
 def bluish(p):
@@ -426,14 +424,13 @@ class Soak:
                                                         line.startswith("Save preset failed: saved.json:")))
 
     def resize(self):
-        # wide enough that the File window, pushed left by a narrower window,
-        # stays clear of the Editor window (which would cover its buttons)
+        # wide enough that the File window keeps the top right corner (in a
+        # narrower window it goes under the Editor window)
         self.xdo("windowsize", self.window, self.random.randint(1700, 1900), self.random.randint(720, 1050))
         time.sleep(0.5)
         width, _ = self.geometry()
-        # the File window moves left to stay inside a narrower window and
-        # stays there when it widens again
-        self.file_left = min(self.file_left, width - WINDOW_MARGIN - FILE_WINDOW_WIDTH)
+        # the layout puts the File window back at the top right after every resize
+        self.file_left = width - FILE_WINDOW_OFFSET
         self.count("resize")
 
     def keys(self):

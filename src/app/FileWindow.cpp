@@ -47,11 +47,11 @@ void FileWindow::draw(Planet& planet) {
         ImGui::SetNextWindowPos(ImVec2(placement.rect.x, placement.rect.y), ImGuiCond_Always);
         placement.moveNow = false;
     }
-    // The width is the layout's; the height is the user's, down to the display's bottom edge.
-    ImGui::SetNextWindowSize(ImVec2(placement.rect.width, 130.0f), ImGuiCond_FirstUseEver);
+    // The width is the layout's; the height follows the contents, so a long
+    // message shows whole (wrapped), down to the display's bottom edge, where it scrolls.
     ImGui::SetNextWindowSizeConstraints(ImVec2(placement.rect.width, 0.0f),
                                         ImVec2(placement.rect.width, std::max(placement.rect.height, 60.0f)));
-    ImGui::Begin("File");
+    ImGui::Begin("File", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
     keepWindowInsideDisplay();
     ImGui::InputText("Path", path, sizeof(path));
     if (ImGui::IsItemHovered()) {

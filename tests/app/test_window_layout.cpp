@@ -2,13 +2,15 @@
 // apart and inside the display over a table of sizes, keeps today's places
 // on a large display, and moves the windows only when a place changes; the
 // real windows, drawn headless while the display shrinks and grows, leave
-// every File widget reachable and nothing cut off at the right.
+// every File widget reachable and nothing cut off at the right, and a long
+// error message in the File window shows to its last line.
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "EditorFrames.h"
 #include "app/WindowLayout.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -170,4 +172,26 @@ TEST_F(LaidOutWindows, shrinkingAndGrowingTheWindowKeepsFileAndEditorUsable) {
     resize(1900, 1000);
     expectUsable(1900, 1000);
     EXPECT_EQ(window("File")->Pos.x, 1900 - 450) << "the File window went back to the top right";
+}
+
+TEST_F(LaidOutWindows, aLongErrorInTheFileWindowShowsWhole) {
+    // a truncated preset: the parser's message names the file, the place and an excerpt
+    testsupport::ScratchFolder scratch;
+    const std::string bad = (scratch / "bad.json").string();
+    testsupport::writeText(
+        bad, R"({"version": 1, "generator": "marching-cubes", "gridDetail": 60, "baseHeight": )");
+    for (const ImVec2 size : {ImVec2(1900, 1000), ImVec2(1100, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        fileWindow.message.clear();
+        resize(size.x, size.y);
+        const float heightBefore = window("File")->Size.y;
+        ASSERT_FALSE(fileWindow.loadPreset(generator, bad));
+        ASSERT_GT(ImGui::CalcTextSize(fileWindow.message.c_str()).x, 2.0f * fileWindowWidth)
+            << "the message should take three lines or more: " << fileWindow.message;
+        resize(size.x, size.y);
+        const ImGuiWindow* file = window("File");
+        EXPECT_EQ(file->ScrollMax.y, 0.0f) << "the message's last lines are cut off";
+        EXPECT_GT(file->Size.y, heightBefore) << "the window did not grow with the message";
+        expectUsable(size.x, size.y);
+    }
 }

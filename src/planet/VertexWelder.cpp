@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "planet/MarchingCubes.h"
 
 namespace {
@@ -68,20 +70,28 @@ void VertexWelder::beginSlab() {
     tables[current].clear();
 }
 
-bool VertexWelder::fastKey(const glm::vec3& point, Key& key) {
-    uint64_t parts[3];
-    for (int32_t a = 0; a < 3; ++a) {
-        const float v = point[a];
-        const double magnitude = std::fabs(static_cast<double>(v));
-        if (!(magnitude < 0x1p43)) {
-            return false; // NaN fails too
-        }
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        parts[a] = static_cast<uint64_t>(std::llrint(magnitude * 1e6)) << 1 | (bits >> 31);
+namespace {
+
+// One coordinate's (micros << 1) | sign bit; false outside the fast range.
+// note: cvtsd2si rounds by the current mode, round-half-even by default, as
+// llrint does; inline, and without the store and reload of an array, it is
+// several times cheaper
+inline bool coordinateKey(float v, uint64_t& part) {
+    const double magnitude = std::fabs(static_cast<double>(v));
+    if (!(magnitude < 0x1p43)) {
+        return false; // NaN fails too
     }
-    key = Key{parts[0], parts[1], parts[2]};
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int64_t micros = _mm_cvtsd_si64(_mm_set_sd(magnitude * 1e6));
+    part = static_cast<uint64_t>(micros) << 1 | (bits >> 31);
     return true;
+}
+
+} // namespace
+
+bool VertexWelder::fastKey(const glm::vec3& point, Key& key) {
+    return coordinateKey(point.x, key.x) && coordinateKey(point.y, key.y) && coordinateKey(point.z, key.z);
 }
 
 uint64_t VertexWelder::hashOf(const Key& key) {

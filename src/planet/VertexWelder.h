@@ -16,7 +16,8 @@
 // current and the previous slab's keys are kept (open addressing, linear
 // probing), so memory stays that of two slabs.
 //
-// Cost per new point: three llrint and one or two probes of a small table.
+// Cost per new point: three roundings to integers and one or two probes of a
+// small table.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // a single empty sample, uniform grids, two cubes sharing an edge.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "MarchingTestSupport.h"
 #include "ReferencePolygonise.h"
 #include "planet/MarchingCubesTables.h"
+#include "planet/VertexWelder.h"
 
 namespace {
 
@@ -222,4 +224,54 @@ TEST(Welding, keysDecideWhatWelds) {
     EXPECT_EQ(generator.vertexLookup.size(), 3u);
     EXPECT_EQ(generator.vertexLookup.at("0.500000-1.0000000.250000"), 0u);
     EXPECT_EQ(generator.vertexLookup.at("-0.0000000.0000000.000000"), 2u);
+}
+
+// The integer keys of the fast build's welder against the text keys, on the
+// values where they could part: halves of a millionth in both rounding
+// directions (1/128 prints as 0.007812, 3/128 as 0.023438), signed zeros,
+// numbers just inside and beyond the integer keys' range, infinities, NaN.
+TEST(Welding, integerKeysWeldExactlyAsTheTextKeys) {
+    const float up = INFINITY;
+    const float awkward[] = {0.0078125f,
+                             std::nextafter(0.0078125f, up),
+                             std::nextafter(0.0078125f, 0.0f),
+                             0.0234375f,
+                             std::nextafter(0.0234375f, up),
+                             std::nextafter(0.0234375f, 0.0f),
+                             -0.0078125f,
+                             0.0f,
+                             -0.0f,
+                             -0.0000001f,
+                             0.5000001f,
+                             0.5f,
+                             8.7e12f,
+                             8.8e12f,
+                             1e20f,
+                             INFINITY,
+                             -INFINITY,
+                             NAN,
+                             1.0f / 3.0f,
+                             -2.0f / 3.0f,
+                             0x1p43f - 1e6f,
+                             0x1p43f};
+    constexpr int32_t count = sizeof(awkward) / sizeof(awkward[0]);
+    MarchingCubes text(MarchingCubes::InitialBuild::Deferred);
+    std::vector<glm::vec3> positions;
+    VertexWelder welder(positions);
+    std::vector<uint32_t> welded;
+    // every coordinate once on each axis, and again, so that equal keys meet
+    for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t a = 0; a < count; ++a) {
+            for (int32_t b = 0; b < count; b += 4) {
+                const glm::vec3 point(awkward[a], awkward[b], awkward[(a + b) % count]);
+                text.addWeldedVertex(point);
+                welded.push_back(welder.weld(point));
+            }
+        }
+    }
+    EXPECT_EQ(welded, text.indices);
+    ASSERT_EQ(positions.size(), text.vertices.size());
+    for (size_t v = 0; v < positions.size(); ++v) {
+        EXPECT_EQ(std::memcmp(&positions[v], &text.vertices[v].position, sizeof(glm::vec3)), 0) << v;
+    }
 }

@@ -30,6 +30,7 @@ struct BatchScratch {
     std::vector<float> x, y, z, noise;
     std::vector<float> radius, shape, mask, ridge, ridgeSum, ridgeWeight, ridgeNoise;
     std::vector<float> px, py, pz, packedSum, above, below; // the samples in play, packed
+    std::vector<float> shapeNoise;
     std::vector<uint8_t> ridgeKnown;
     std::vector<double> mountainHigh, mountainLow;
     std::vector<int32_t> aboveIds, solidIds;
@@ -44,7 +45,8 @@ struct BatchScratch {
             ridgeKnown.resize(count);
             // whole vectors are stored past the last sample
             const size_t padded = count + sampling::vectorSlack;
-            for (std::vector<float>* v : {&px, &py, &pz, &packedSum, &above, &below, &radius, &shape}) {
+            for (std::vector<float>* v :
+                 {&px, &py, &pz, &packedSum, &above, &below, &radius, &shape, &shapeNoise}) {
                 v->resize(padded);
             }
             mountainHigh.resize(padded);
@@ -227,21 +229,36 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     double* const mountainLow = s.mountainLow.data();
     uint8_t* const ridgeKnown = s.ridgeKnown.data();
 
+    // The samples still in play are kept packed (sampling::PackedSamples), so
+    // that each layer is one pass of vector lanes that drops the decided ones
+    // and one contiguous pass of coordinates for the noise call.
+    int32_t* const id = s.pending.data();
+    float* const px = s.px.data();
+    float* const py = s.py.data();
+    float* const pz = s.pz.data();
+    float* const partialSum = s.packedSum.data();
+    float* const sumAbove = s.above.data();
+    float* const sumBelow = s.below.data();
+    std::copy_n(x, count, px);
+    std::copy_n(y, count, py);
+    std::copy_n(z, count, pz);
+    std::fill_n(partialSum, count, 0.0f);
+    for (int32_t p = 0; p < count; ++p) {
+        id[p] = p;
+    }
+
     // note: the callers pass the samples the radius test left undecided, so
     // the widest interval would not decide them either: each one goes
     // straight to the noise terms, in classify's order
-    shapeNoisePacked(x, y, z, count, values);
-    for (int32_t p = 0; p < count; ++p) {
-        radius[p] = std::sqrt(x[p] * x[p] + y[p] * y[p] + z[p] * z[p]);
-        shape[p] = shapeFromNoise(values[p]);
-        mountainHigh[p] = mountainHighAll;
-        mountainLow[p] = 0.0;
-        ridge[p] = 0.0f;
-        ridgeKnown[p] = 0;
-    }
+    float* const shapeNoiseValues = s.shapeNoise.data();
+    shapeNoisePacked(x, y, z, count, shapeNoiseValues);
     if (!mountainsAlwaysZero) {
         for (int32_t p = 0; p < count; ++p) {
             s.slots[p] = p;
+            mountainHigh[p] = mountainHighAll;
+            mountainLow[p] = 0.0;
+            ridge[p] = 0.0f;
+            ridgeKnown[p] = 0;
         }
         maskValues(samples, s.slots.data(), count, mask);
         if (!maskIsConstant) {
@@ -273,35 +290,24 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
         }
     }
 
-    // The samples still in play are kept packed (sampling::PackedSamples), so
-    // that each layer is one pass of vector lanes that drops the decided ones
-    // and one contiguous pass of coordinates for the noise call.
-    int32_t* const id = s.pending.data();
-    float* const px = s.px.data();
-    float* const py = s.py.data();
-    float* const pz = s.pz.data();
-    float* const partialSum = s.packedSum.data();
-    float* const sumAbove = s.above.data();
-    float* const sumBelow = s.below.data();
-    const sampling::PackedSamples packed{id, px, py, pz, partialSum, sumAbove, sumBelow};
     sampling::DecidedIds decided{s.aboveIds.data(), 0, enableCaves ? s.solidIds.data() : nullptr, 0};
-    for (int32_t p = 0; p < count; ++p) {
-        id[p] = p;
-        px[p] = x[p];
-        py[p] = y[p];
-        pz[p] = z[p];
-        partialSum[p] = 0.0f;
-    }
     // note: the interval test is solved for the sum once per sample
     // (noiseScale > 0), so a layer costs two comparisons. They run in float:
     // the thresholds are rounded outward past the rounding of a float sum
     // plus or minus the rest (both within remaining[0] in magnitude; see
     // thresholdTerms), so a float verdict implies the exact one
     const bool solvedForSum = noiseScale > 0.0f;
-    if (solvedForSum) {
-        sampling::sumThresholds(thresholdTerms(), shape, mountainLow, mountainHigh, radius, count, sumAbove,
-                                sumBelow);
-    }
+    // the radius and shape term of each sample too (read by the densityRange
+    // path, the cave step and the exact values)
+    const sampling::ThresholdInputs inputs{px,
+                                           py,
+                                           pz,
+                                           shapeNoiseValues,
+                                           noiseScale * density::shapeAmplitude,
+                                           mountainsAlwaysZero ? nullptr : mountainLow,
+                                           mountainsAlwaysZero ? nullptr : mountainHigh};
+    sampling::sumThresholds(thresholdTerms(), inputs, count, radius, shape, sumAbove, sumBelow);
+    const sampling::PackedSamples packed{id, px, py, pz, partialSum, sumAbove, sumBelow};
     int64_t terms = count;
     int32_t pendingCount = count;
     for (int32_t layer = 0;; ++layer) {
@@ -312,9 +318,9 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
         } else {
             for (int32_t q = 0; q < pendingCount; ++q) {
                 const int32_t p = id[q];
-                const TerrainRange range =
-                    densityRange(shape[p], shape[p], double{partialSum[q]} - rest,
-                                 double{partialSum[q]} + rest, mountainHigh[p], radius[p]);
+                const TerrainRange range = densityRange(
+                    shape[p], shape[p], double{partialSum[q]} - rest, double{partialSum[q]} + rest,
+                    mountainsAlwaysZero ? 0.0 : mountainHigh[p], radius[p]);
                 if (range.low > 0.0) {
                     decided.above[decided.aboveCount++] = p;
                 } else if (range.high < 0.0) {

@@ -70,9 +70,8 @@ template <class D, class V, class M, typename T> HWY_INLINE size_t compressStore
 // terrainMargin, so solid once T' stays under the level it must. base(u) =
 // (u < 0 ? 3u : u) * noiseScale is increasing, so each level inverts to a
 // threshold on the sum. All in double, then rounded outward to float.
-void sumThresholdsLanes(const ThresholdTerms& terms, const float* shape, const double* mountainLow,
-                        const double* mountainHigh, const float* radius, int32_t count, float* above,
-                        float* below) {
+void sumThresholdsLanes(const ThresholdTerms& terms, const ThresholdInputs& in, int32_t count, float* radius,
+                        float* shape, float* above, float* below) {
     const hn::ScalableTag<double> dd;
     const hn::Rebind<float, decltype(dd)> df;
     using VD = hn::Vec<decltype(dd)>;
@@ -102,9 +101,24 @@ void sumThresholdsLanes(const ThresholdTerms& terms, const float* shape, const d
     const VD ulps = hn::Set(dd, 0x1p-22);
     const VD floatMax = hn::Set(dd, static_cast<double>(FLT_MAX));
     const VD floatMin = hn::Set(dd, -static_cast<double>(FLT_MAX));
+    const auto shapeScale = hn::Set(df, in.shapeScale);
+    const auto oneF = hn::Set(df, 1.0f);
+    const auto halfF = hn::Set(df, 0.5f);
     for (int32_t p = 0; p < count; p += lanes) {
-        const VD r = hn::PromoteTo(dd, hn::LoadU(df, radius + p));
-        const VD s = hn::PromoteTo(dd, hn::LoadU(df, shape + p));
+        // the density's own float steps: sqrt(x * x + y * y + z * z) and
+        // noiseScale * 3 * (n + 1) * 0.5, left to right (sqrt is exact in lanes)
+        const auto px = hn::LoadU(df, in.x + p);
+        const auto py = hn::LoadU(df, in.y + p);
+        const auto pz = hn::LoadU(df, in.z + p);
+        const auto radiusF = hn::Sqrt(hn::Add(hn::Add(hn::Mul(px, px), hn::Mul(py, py)), hn::Mul(pz, pz)));
+        const auto shapeF =
+            hn::Mul(hn::Mul(shapeScale, hn::Add(hn::LoadU(df, in.shapeNoise + p), oneF)), halfF);
+        hn::StoreU(radiusF, df, radius + p);
+        hn::StoreU(shapeF, df, shape + p);
+        const VD r = hn::PromoteTo(dd, radiusF);
+        const VD s = hn::PromoteTo(dd, shapeF);
+        const VD mountainHigh = in.mountainHigh != nullptr ? hn::LoadU(dd, in.mountainHigh + p) : zero;
+        const VD mountainLow = in.mountainLow != nullptr ? hn::LoadU(dd, in.mountainLow + p) : zero;
         const VD depth = hn::Sub(r, sphereRadius);
         const VD needAbove = hn::Mul(hn::Sub(densityMargin, depth), perDepthUnit);
         const VD needBelow = hn::Mul(hn::Neg(hn::Add(depth, densityMargin)), perDepthUnit);
@@ -113,10 +127,8 @@ void sumThresholdsLanes(const ThresholdTerms& terms, const float* shape, const d
                                                hn::Max(capFloor, hn::Mul(needAbove, perUncappedUnit)));
         const VD terrainBelow = hn::IfThenElse(hn::Le(needBelow, cap), needBelow,
                                                hn::Max(capFloor, hn::Mul(needBelow, perUncappedUnit)));
-        const VD a =
-            hn::Sub(hn::Sub(hn::Sub(s, hn::LoadU(dd, mountainHigh + p)), terrainMargin), terrainAbove);
-        const VD b =
-            hn::Sub(hn::Add(hn::Sub(s, hn::LoadU(dd, mountainLow + p)), terrainMargin), terrainBelow);
+        const VD a = hn::Sub(hn::Sub(hn::Sub(s, mountainHigh), terrainMargin), terrainAbove);
+        const VD b = hn::Sub(hn::Add(hn::Sub(s, mountainLow), terrainMargin), terrainBelow);
         VD high = hn::Mul(a, hn::IfThenElse(hn::Ge(a, zero), perBaseUnit, perNegativeBaseUnit));
         VD low = hn::Mul(b, hn::IfThenElse(hn::Ge(b, zero), perBaseUnit, perNegativeBaseUnit));
         high = hn::Sub(high, hn::Mul(slack, hn::Add(one, hn::Min(hn::Abs(high), largest))));
@@ -193,11 +205,9 @@ namespace sampling {
 HWY_EXPORT(keepUndecidedLanes);
 HWY_EXPORT(sumThresholdsLanes);
 
-void sumThresholds(const ThresholdTerms& terms, const float* shape, const double* mountainLow,
-                   const double* mountainHigh, const float* radius, int32_t count, float* above,
-                   float* below) {
-    HWY_DYNAMIC_DISPATCH(sumThresholdsLanes)
-    (terms, shape, mountainLow, mountainHigh, radius, count, above, below);
+void sumThresholds(const ThresholdTerms& terms, const ThresholdInputs& in, int32_t count, float* radius,
+                   float* shape, float* above, float* below) {
+    HWY_DYNAMIC_DISPATCH(sumThresholdsLanes)(terms, in, count, radius, shape, above, below);
 }
 
 int32_t keepUndecided(const PackedSamples& samples, int32_t count, float rest, DecidedIds& decided) {

@@ -44,14 +44,26 @@ struct ThresholdTerms {
     double comparisonRoom;
 };
 
-// The thresholds on the base sum that decide samples p < count from their
-// shape term, mountain term bounds and radius: above[p] and below[p] as
-// keepUndecided reads them (only for noiseScale > 0, where the base term grows
-// with the sum). Reads and writes whole vectors: every array needs
-// vectorSlack elements past count.
-void sumThresholds(const ThresholdTerms& terms, const float* shape, const double* mountainLow,
-                   const double* mountainHigh, const float* radius, int32_t count, float* above,
-                   float* below);
+// A batch's samples as the thresholds see them: the points, the shape noise
+// at each, and the mountain term's bounds (null when the term is +0
+// everywhere).
+struct ThresholdInputs {
+    const float* x;
+    const float* y;
+    const float* z;
+    const float* shapeNoise;
+    float shapeScale; // noiseScale * shapeAmplitude, in float
+    const double* mountainLow;
+    const double* mountainHigh;
+};
+
+// For samples p < count: the radius and the shape term, as the density
+// computes them in float, and the thresholds on the base sum that decide the
+// sample, above[p] and below[p] as keepUndecided reads them (only for
+// noiseScale > 0, where the base term grows with the sum). Reads and writes
+// whole vectors: every array needs vectorSlack elements past count.
+void sumThresholds(const ThresholdTerms& terms, const ThresholdInputs& in, int32_t count, float* radius,
+                   float* shape, float* above, float* below);
 
 // Tests samples 0 .. count - 1 against rest: appends the ids of those proven
 // above 0 (first test) and of those proven solid (second test, when the first

@@ -32,6 +32,13 @@ GeneratorKind Planet::kind() const {
 }
 
 void Planet::computeNormals() {
+    sumTriangleNormals();
+    for (Vertex& v : vertices) {
+        normaliseSummedNormal(v);
+    }
+}
+
+void Planet::sumTriangleNormals() {
     const int64_t cellsPerEdge = static_cast<int64_t>(meshDetail) - 1;
     const size_t count =
         erosionTest != 0 ? indices.size() : static_cast<size_t>(36 * cellsPerEdge * cellsPerEdge);
@@ -46,9 +53,6 @@ void Planet::computeNormals() {
         v0.normal += faceNormal;
         v1.normal += faceNormal;
         v2.normal += faceNormal;
-    }
-    for (Vertex& v : vertices) {
-        normaliseSummedNormal(v);
     }
 }
 

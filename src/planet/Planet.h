@@ -127,6 +127,9 @@ public:
 
     // Area-weighted vertex normals; expects the normals cleared beforehand.
     void computeNormals();
+    // computeNormals' first step: each triangle's area-weighted normal added
+    // to its three vertices, in index order.
+    void sumTriangleNormals();
     // computeNormals' last step for one vertex whose triangle normals are
     // summed: unit length, or the radial direction when the sum is zero.
     static void normaliseSummedNormal(Vertex& v);

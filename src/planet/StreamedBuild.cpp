@@ -646,18 +646,25 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
     // note: the standard containers and TBB report exhaustion by throwing; it
     // is caught here, where the caller can still keep the last mesh.
     try {
+        std::optional<tbb::task_arena> arena;
+        if (fillWorkers != 0) {
+            arena.emplace(static_cast<int>(fillWorkers));
+        }
+        // every stage runs on the build's workers
+        auto onWorkers = [&](auto&& work) {
+            if (arena) {
+                arena->execute(work);
+            } else {
+                work();
+            }
+        };
         std::vector<glm::vec3> positions;
         {
-            std::optional<tbb::task_arena> arena;
-            if (fillWorkers != 0) {
-                arena.emplace(static_cast<int>(fillWorkers));
-            }
             StreamedBuild build(*this, control);
             BuildStatus status = BuildStatus::Built;
             // note: signs, exact corners and the cut cubes' triangles are one
             // streamed pass, reported as the fill stage
-            runStage(stageListener, BuildStage::Fill,
-                     [&] { status = arena ? arena->execute([&] { return build.run(); }) : build.run(); });
+            runStage(stageListener, BuildStage::Fill, [&] { onWorkers([&] { status = build.run(); }); });
             if (status != BuildStatus::Built) {
                 return status;
             }
@@ -665,18 +672,37 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
         }
         runStage(stageListener, BuildStage::Mesh, [&] {
             // the vertex records, numbered as their keys first occurred
-            vertices.assign(positions.size(), newVertex);
-            for (size_t v = 0; v < positions.size(); ++v) {
-                vertices[v].position = positions[v];
-            }
+            vertices.resize(positions.size());
+            onWorkers([&] {
+                tbb::parallel_for(tbb::blocked_range<size_t>(0, positions.size(), 8192),
+                                  [&](const tbb::blocked_range<size_t>& range) {
+                                      for (size_t v = range.begin(); v < range.end(); ++v) {
+                                          Vertex record = newVertex;
+                                          record.position = positions[v];
+                                          vertices[v] = record;
+                                      }
+                                  });
+            });
             positions = std::vector<glm::vec3>();
             // note: after a much larger grid the index array would keep its capacity; give it back
             if (indices.capacity() > 2 * indices.size()) {
                 indices.shrink_to_fit();
             }
         });
-        // every normal starts at zero: each vertex was just created
-        runStage(stageListener, BuildStage::Normals, [&] { computeNormals(); });
+        // every normal starts at zero: each vertex was just created; the sums
+        // follow the triangle order, and then each vertex is normalised on
+        // its own, so that step runs in parallel
+        runStage(stageListener, BuildStage::Normals, [&] {
+            sumTriangleNormals();
+            onWorkers([&] {
+                tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), 8192),
+                                  [&](const tbb::blocked_range<size_t>& range) {
+                                      for (size_t v = range.begin(); v < range.end(); ++v) {
+                                          normaliseSummedNormal(vertices[v]);
+                                      }
+                                  });
+            });
+        });
     } catch (const std::bad_alloc&) {
         vertices = std::vector<Vertex>();
         indices = std::vector<uint32_t>();

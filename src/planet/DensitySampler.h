@@ -41,7 +41,10 @@ public:
     // What the radius alone proves, from r^2 = x^2 + y^2 + z^2: 1 above 0, 0 solid
     // (no cave possible), -1 undecided (classify must look at the sample).
     int32_t signFromRadius(double radiusSquared) const {
-        return radiusSquared > emptyBeyondSquared ? 1 : radiusSquared < solidBelowSquared ? 0 : -1;
+        // without branches: rows search this, and a branch would be mispredicted often
+        const bool above = radiusSquared > emptyBeyondSquared;
+        const bool solid = radiusSquared < solidBelowSquared;
+        return static_cast<int32_t>(above) - static_cast<int32_t>(!above && !solid);
     }
     // A record that has evaluated nothing yet.
     static SampleRecord blankRecord() { return SampleRecord{0.0f, 0.0f, 0.0f, -1, 0, 0}; }

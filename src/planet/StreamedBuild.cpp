@@ -343,14 +343,14 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
         const double z = positionsOfIndex[k];
         return sampler.signFromRadius(rowRadiusSquared + z * z);
     };
+    // note: written with selects rather than branches, which a search
+    // mispredicts about every other step
     auto firstWhere = [](int32_t from, int32_t to, auto&& holds) {
-        while (from < to) {
-            const int32_t mid = from + (to - from) / 2;
-            if (holds(mid)) {
-                to = mid;
-            } else {
-                from = mid + 1;
-            }
+        for (int32_t length = to - from; length > 0;) {
+            const int32_t half = length / 2;
+            const bool found = holds(from + half);
+            from = found ? from : from + half + 1;
+            length = found ? half : length - half - 1;
         }
         return from;
     };
@@ -527,7 +527,7 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
         slotOf(edge) = vertex;
         return vertex;
     };
-    uint32_t vertexAt[12];
+    uint32_t vertexAt[12] = {};
     const bool interior = i > 0 && j > 0 && k > 0 && i + 1 < n && j + 1 < n && k + 1 < n;
     if (interior) {
         // note: which edges an earlier cube made is fixed by the case here,
@@ -544,9 +544,15 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
             vertexAt[u] = sharedWithEarlierCube(edge, i, j, k, n) ? slotOf(edge) : makeVertex(edge);
         }
     }
-    for (int32_t c = 0; c < cut.cornerCount; ++c) {
-        planet.indices.push_back(vertexAt[cut.place[c]]);
+    // note: all fifteen places are written and the list then cut back, so
+    // the copy has no exit that depends on the case
+    std::vector<uint32_t>& indices = planet.indices;
+    const size_t end = indices.size();
+    indices.resize(end + 15);
+    for (int32_t c = 0; c < 15; ++c) {
+        indices[end + static_cast<size_t>(c)] = vertexAt[cut.place[c]];
     }
+    indices.resize(end + cut.cornerCount);
 }
 
 void StreamedBuild::reportProgress(int32_t planesDone) const {

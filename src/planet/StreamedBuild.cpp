@@ -48,7 +48,7 @@ namespace {
 constexpr float meshHalfExtent = 1.15f;        // as in the reference polygoniser
 constexpr size_t batchBytes = size_t{4} << 20; // exact-value planes classified per batch
 constexpr int32_t largestBatch = 8;            // planes; a cancel waits for at most this many
-constexpr int32_t rowsPerTask = 16; // rows whose samples share one batch of noise calls (fuller SIMD vectors)
+constexpr int32_t rowsPerTask = 64; // rows whose samples share one batch of noise calls (fuller SIMD vectors)
 
 const Vertex newVertex = {
     glm::vec3(0.0f), glm::vec3(0.5f), glm::vec2(0.0f), glm::vec3(0.0f), 0, 0, 0, 0,

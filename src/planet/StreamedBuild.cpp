@@ -325,7 +325,8 @@ private:
     std::vector<float> positionsOfIndex;
     int32_t firstZeroOrAbove = 0; // first index whose position is >= 0
     std::vector<glm::vec3> positions;
-    std::vector<uint32_t> edgeVertex; // per grid edge of two planes, [i & 1][j][k][axis]: its vertex
+    std::vector<uint64_t> cutScratch[2]; // cut-cube bits of two rows of cubes
+    std::vector<uint32_t> edgeVertex;    // per grid edge of two planes, [i & 1][j][k][axis]: its vertex
     VertexWelder welder;
 };
 
@@ -450,35 +451,68 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
 
 void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
     welder.beginSlab();
-    for (int32_t j = 0; j < n; ++j) {
+    // Bit k of word w of a row of cubes: cube k is cut (its eight samples
+    // are not all above 0 nor all not).
+    auto cutWords = [&](int32_t j, uint64_t* cut) {
         const uint64_t* r00 = ring.signRow(i, j);
         const uint64_t* r01 = ring.signRow(i, j + 1);
         const uint64_t* r10 = ring.signRow(i + 1, j);
         const uint64_t* r11 = ring.signRow(i + 1, j + 1);
-        // the four rows of this row of cubes, indexed [di][dj]
-        const CubeRows rows = {{{r00, r01}, {r10, r11}},
-                               {{ring.valueRow(i, j), ring.valueRow(i, j + 1)},
-                                {ring.valueRow(i + 1, j), ring.valueRow(i + 1, j + 1)}}};
+        auto allAbove = [&](size_t v) { return r00[v] & r01[v] & r10[v] & r11[v]; };
+        auto noneAbove = [&](size_t v) { return ~(r00[v] | r01[v] | r10[v] | r11[v]); };
         for (size_t w = 0; w < ring.words; ++w) {
-            // bit k: samples k of the four rows all above 0 / none above 0
-            auto allAbove = [&](size_t v) { return r00[v] & r01[v] & r10[v] & r11[v]; };
-            auto noneAbove = [&](size_t v) { return ~(r00[v] | r01[v] | r10[v] | r11[v]); };
             const uint64_t all = allAbove(w);
             const uint64_t none = noneAbove(w);
             const uint64_t allNext = all >> 1 | (w + 1 < ring.words ? allAbove(w + 1) << 63 : 0);
             const uint64_t noneNext = none >> 1 | (w + 1 < ring.words ? noneAbove(w + 1) << 63 : 0);
-            uint64_t cut = ~((all & allNext) | (none & noneNext));
+            cut[w] = ~((all & allNext) | (none & noneNext));
             // cubes k = 0 .. n - 1 only
             const int32_t first = static_cast<int32_t>(w * 64);
             if (n - first < 64) {
-                cut &= n - first <= 0 ? 0 : (uint64_t{1} << (n - first)) - 1;
-            }
-            while (cut != 0) {
-                const int32_t k = first + std::countr_zero(cut);
-                cut &= cut - 1;
-                emitCube(rows, i, j, k);
+                cut[w] &= n - first <= 0 ? 0 : (uint64_t{1} << (n - first)) - 1;
             }
         }
+    };
+    // note: the exact values were just written by another thread, so a
+    // cube's first read of them misses the cache; the lines the next row
+    // of cubes reads are fetched while this row is emitted
+    auto prefetchValues = [&](int32_t j, const uint64_t* cut) {
+        const float* rows[4] = {ring.valueRow(i, j), ring.valueRow(i, j + 1), ring.valueRow(i + 1, j),
+                                ring.valueRow(i + 1, j + 1)};
+        constexpr int32_t floatsPerLine = 16;
+        for (size_t w = 0; w < ring.words; ++w) {
+            for (int32_t part = 0; part < 64 / floatsPerLine; ++part) {
+                if ((cut[w] >> (part * floatsPerLine) & 0xFFFFu) != 0) {
+                    const size_t k = w * 64 + static_cast<size_t>(part * floatsPerLine);
+                    for (const float* row : rows) {
+                        __builtin_prefetch(row + k);
+                    }
+                }
+            }
+        }
+    };
+    std::vector<uint64_t>& current = cutScratch[0];
+    std::vector<uint64_t>& next = cutScratch[1];
+    current.resize(ring.words);
+    next.resize(ring.words);
+    cutWords(0, current.data());
+    for (int32_t j = 0; j < n; ++j) {
+        if (j + 1 < n) {
+            cutWords(j + 1, next.data());
+            prefetchValues(j + 1, next.data());
+        }
+        // the four rows of this row of cubes, indexed [di][dj]
+        const CubeRows rows = {{{ring.signRow(i, j), ring.signRow(i, j + 1)},
+                                {ring.signRow(i + 1, j), ring.signRow(i + 1, j + 1)}},
+                               {{ring.valueRow(i, j), ring.valueRow(i, j + 1)},
+                                {ring.valueRow(i + 1, j), ring.valueRow(i + 1, j + 1)}}};
+        for (size_t w = 0; w < ring.words; ++w) {
+            const int32_t first = static_cast<int32_t>(w * 64);
+            for (uint64_t cut = current[w]; cut != 0; cut &= cut - 1) {
+                emitCube(rows, i, j, first + std::countr_zero(cut));
+            }
+        }
+        std::swap(current, next);
     }
 }
 

@@ -205,7 +205,11 @@ sampling::ThresholdTerms DensitySampler::thresholdTerms() const {
 }
 
 int64_t DensitySampler::classifyBatch(const float* x, const float* y, const float* z, int32_t count,
-                                      uint8_t* above) const {
+                                      uint8_t* above, const PartialSums* partial) const {
+    if (partial != nullptr) {
+        std::fill_n(partial->sum, count, 0.0f);
+        std::fill_n(partial->layers, count, uint8_t{0});
+    }
     if (!provable) {
         for (int32_t p = 0; p < count; ++p) {
             SampleRecord record = blankRecord();
@@ -346,6 +350,13 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
         for (int32_t q = 0; q < kept; ++q) {
             partialSum[q] = partialSum[q] + values[q] * amplitude;
         }
+        if (partial != nullptr) {
+            // the sum so far, which an exact value can continue
+            for (int32_t q = 0; q < kept; ++q) {
+                partial->sum[id[q]] = partialSum[q];
+                partial->layers[id[q]] = static_cast<uint8_t>(layer + 1);
+            }
+        }
         terms += kept;
     }
     std::fill_n(above, count, uint8_t{0});
@@ -456,61 +467,92 @@ void DensitySampler::finishBatch(const SampleBatch& samples) const {
     }
 }
 
-void DensitySampler::exactBatch(const float* x, const float* y, const float* z, int32_t count,
-                                float* out) const {
+int64_t DensitySampler::exactBatch(const float* x, const float* y, const float* z, int32_t count, float* out,
+                                   const PartialSums* partial) const {
     if (!provable) {
         for (int32_t p = 0; p < count; ++p) {
             out[p] = density(x[p], y[p], z[p]);
         }
-        return;
+        return 0;
     }
     if (count == 0) {
-        return;
+        return 0;
     }
-    const SampleBatch samples{x, y, z, nullptr, count};
     BatchScratch& s = scratch(static_cast<size_t>(count));
     float* const values = s.noise.data();
     float* const shape = s.shape.data();
-    float* const sum = s.packedSum.data();
     float* const mask = s.mask.data();
     float* const ridge = s.ridge.data();
-    // finish's steps from a blank record: the shape term, every layer in
-    // order, then the mask and, where it is above 0, the ridge
-    shapeNoisePacked(x, y, z, count, values);
+    // the samples packed by the layers they have summed, fewest first, so
+    // that the samples due for layer L are always the first ones
+    int32_t* const order = s.pending.data();
+    float* const px = s.px.data();
+    float* const py = s.py.data();
+    float* const pz = s.pz.data();
+    float* const sum = s.packedSum.data();
+    const int32_t layers = std::max(noiseLayers, 0);
+    int32_t startsBelow[maxLayers + 2] = {}; // samples that start before layer L
+    auto startOf = [&](int32_t p) {
+        return partial != nullptr ? std::min<int32_t>(partial->layers[p], layers) : 0;
+    };
     for (int32_t p = 0; p < count; ++p) {
-        shape[p] = shapeFromNoise(values[p]);
-        sum[p] = 0.0f;
+        ++startsBelow[startOf(p) + 1];
     }
-    for (int32_t layer = 0; layer < noiseLayers; ++layer) {
-        baseLayerNoisePacked(layer, x, y, z, count, values);
+    for (int32_t layer = 0; layer <= layers; ++layer) {
+        startsBelow[layer + 1] += startsBelow[layer];
+    }
+    int32_t placed[maxLayers + 1];
+    std::copy_n(startsBelow, layers + 1, placed);
+    for (int32_t p = 0; p < count; ++p) {
+        const int32_t start = startOf(p);
+        const int32_t q = placed[start]++;
+        order[q] = p;
+        px[q] = x[p];
+        py[q] = y[p];
+        pz[q] = z[p];
+        sum[q] = start > 0 ? partial->sum[p] : 0.0f;
+    }
+    int64_t terms = count;
+    // finish's steps: the shape term, the layers not yet summed, in order,
+    // then the mask and, where it is above 0, the ridge
+    shapeNoisePacked(px, py, pz, count, values);
+    for (int32_t q = 0; q < count; ++q) {
+        shape[q] = shapeFromNoise(values[q]);
+    }
+    for (int32_t layer = 0; layer < layers; ++layer) {
+        const int32_t due = startsBelow[layer + 1];
+        baseLayerNoisePacked(layer, px, py, pz, due, values);
         const float amplitude = baseAmplitude[layer];
-        for (int32_t p = 0; p < count; ++p) {
-            sum[p] = sum[p] + values[p] * amplitude;
+        for (int32_t q = 0; q < due; ++q) {
+            sum[q] = sum[q] + values[q] * amplitude;
         }
+        terms += due;
     }
     int32_t withMountains = 0;
     if (!mountainsAlwaysZero) {
-        for (int32_t p = 0; p < count; ++p) {
-            s.slots[p] = p;
+        const SampleBatch packed{px, py, pz, nullptr, count};
+        for (int32_t q = 0; q < count; ++q) {
+            s.slots[q] = q;
         }
-        maskValues(samples, s.slots.data(), count, mask);
-        for (int32_t p = 0; p < count; ++p) {
-            ridge[p] = 0.0f;
-            if (std::max(0.0f, mask[p]) != 0.0f) {
-                s.slots[withMountains++] = p;
+        maskValues(packed, s.slots.data(), count, mask);
+        for (int32_t q = 0; q < count; ++q) {
+            ridge[q] = 0.0f;
+            if (std::max(0.0f, mask[q]) != 0.0f) {
+                s.slots[withMountains++] = q;
             }
         }
-        ridgeTerms(samples, s.slots.data(), withMountains, values);
+        ridgeTerms(packed, s.slots.data(), withMountains, values);
         for (int32_t n = 0; n < withMountains; ++n) {
             ridge[s.slots[n]] = values[n];
         }
     }
-    for (int32_t p = 0; p < count; ++p) {
-        SampleRecord record{0.0f, shape[p], sum[p], static_cast<int16_t>(std::max(noiseLayers, 0)), 0, 0};
-        const float sampleMask = mountainsAlwaysZero ? 0.0f : mask[p];
-        const float sampleRidge = mountainsAlwaysZero ? 0.0f : ridge[p];
-        completeExactFrom(x[p], y[p], z[p], terrainFromParts(shape[p], sum[p], sampleMask, sampleRidge),
+    for (int32_t q = 0; q < count; ++q) {
+        SampleRecord record{0.0f, shape[q], sum[q], static_cast<int16_t>(layers), 0, 0};
+        const float sampleMask = mountainsAlwaysZero ? 0.0f : mask[q];
+        const float sampleRidge = mountainsAlwaysZero ? 0.0f : ridge[q];
+        completeExactFrom(px[q], py[q], pz[q], terrainFromParts(shape[q], sum[q], sampleMask, sampleRidge),
                           record);
-        out[p] = record.value;
+        out[order[q]] = record.value;
     }
+    return terms;
 }

@@ -58,19 +58,28 @@ public:
         SampleRecord* const* record;
         int32_t count;
     };
+    // What classifyBatch leaves of each sample for a later exact value: the
+    // base layers it summed and their sum (sum[p] is 0 when layers[p] is 0).
+    struct PartialSums {
+        float* sum;
+        uint8_t* layers;
+    };
     // classify for the samples (x[p], y[p], z[p]), p < count, each noise term
     // evaluated for all the samples that need it at once (DensityBatch.cpp):
     // above[p] is 1 when sample p lies above 0, as classify says. Keeps no
-    // records (most samples never need their exact value); returns the
-    // terrain noise terms evaluated.
-    int64_t classifyBatch(const float* x, const float* y, const float* z, int32_t count,
-                          uint8_t* above) const;
+    // records (most samples never need their exact value) beyond partial,
+    // when given; returns the terrain noise terms evaluated.
+    int64_t classifyBatch(const float* x, const float* y, const float* z, int32_t count, uint8_t* above,
+                          const PartialSums* partial = nullptr) const;
     // finish for every sample of the batch, the same way.
     void finishBatch(const SampleBatch& samples) const;
-    // The exact density at (x[p], y[p], z[p]) into out[p], p < count, from
-    // nothing evaluated yet: finishBatch for blank records, with every term
-    // evaluated over contiguous points.
-    void exactBatch(const float* x, const float* y, const float* z, int32_t count, float* out) const;
+    // The exact density at (x[p], y[p], z[p]) into out[p], p < count, with
+    // every term evaluated over contiguous points: finishBatch for samples
+    // that have summed their first layers[p] base layers to sum[p] (as
+    // classifyBatch leaves them), or nothing at all when partial is null.
+    // Returns the terrain noise terms evaluated.
+    int64_t exactBatch(const float* x, const float* y, const float* z, int32_t count, float* out,
+                       const PartialSums* partial = nullptr) const;
     // Whether the bound covers these parameters; when not, classify evaluates
     // every sample exactly.
     bool boundsApply() const { return provable; }

@@ -61,7 +61,8 @@ public:
     PlaneRing(int32_t samplesPerAxis, int32_t ringSize)
         : side(samplesPerAxis), words((static_cast<size_t>(samplesPerAxis) + 63) / 64), planes(ringSize),
           values(static_cast<size_t>(planes) * side * side),
-          signs(static_cast<size_t>(planes) * side * words) {}
+          layers(static_cast<size_t>(planes) * side * side),
+          signs(static_cast<size_t>(planes) * side * words), runs(static_cast<size_t>(planes) * side) {}
 
     float* valueRow(int32_t i, int32_t j) {
         return &values[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * side];
@@ -69,14 +70,30 @@ public:
     uint64_t* signRow(int32_t i, int32_t j) {
         return &signs[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * words];
     }
+    uint8_t* layerRow(int32_t i, int32_t j) {
+        return &layers[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * side];
+    }
+    // The samples of row (i, j) the noise classified: [inner, solid) and [outer, empty).
+    struct NoiseRuns {
+        int32_t inner, solid, outer, empty;
+        bool contain(int32_t k) const { return (k >= inner && k < solid) || (k >= outer && k < empty); }
+    };
+    NoiseRuns& runsOf(int32_t i, int32_t j) {
+        return runs[static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)];
+    }
 
     const int32_t side;   // samples per axis
     const size_t words;   // sign words per row
     const int32_t planes; // ring size
 
 private:
-    std::vector<float> values;   // written only where a cut edge ends
+    // note: a classified sample's value holds the base sum its classification
+    // reached (layers says over how many layers) until the sample's exact
+    // value replaces it; only the ends of cut edges get exact values
+    std::vector<float> values;
+    std::vector<uint8_t> layers;
     std::vector<uint64_t> signs; // bit k of a row: sample k is above 0
+    std::vector<NoiseRuns> runs;
 };
 
 // Bits k of the result: row bit k - 1 (down) or k + 1 (up), with the row's
@@ -249,6 +266,8 @@ const PolygoniseTables& polygoniseTables() {
 struct SampleGather {
     struct Run {
         uint64_t* signs; // the row's sign words
+        float* values;   // the row's values (base sums once classified)
+        uint8_t* layers; // the row's summed layer counts
         int32_t from;    // first sample index k of the run in the row
         int32_t start;   // its first sample in the batch
         int32_t length;
@@ -258,6 +277,14 @@ struct SampleGather {
     std::vector<uint8_t> above;
     std::vector<float> exactValues;
     std::vector<float*> valueOut;
+    std::vector<float> partialSum;      // per sample: its classification's base sum
+    std::vector<uint8_t> partialLayers; // and over how many layers
+
+    DensitySampler::PartialSums partial() {
+        partialSum.resize(x.size());
+        partialLayers.resize(x.size());
+        return {partialSum.data(), partialLayers.data()};
+    }
 
     static SampleGather& forThisThread() {
         thread_local SampleGather gather;
@@ -266,27 +293,33 @@ struct SampleGather {
         gather.z.clear();
         gather.runs.clear();
         gather.valueOut.clear();
+        gather.partialSum.clear();
+        gather.partialLayers.clear();
         return gather;
     }
     // Samples from .. to - 1 of a row at (px, py), at positions zs[k], whose
     // signs are bits k of signs.
-    void addRun(float px, float py, const float* zs, int32_t from, int32_t to, uint64_t* signs) {
+    void addRun(float px, float py, const float* zs, int32_t from, int32_t to, uint64_t* signs, float* values,
+                uint8_t* layers) {
         if (to <= from) {
             return;
         }
         const size_t base = x.size();
-        runs.push_back(Run{signs, from, static_cast<int32_t>(base), to - from});
+        runs.push_back(Run{signs, values, layers, from, static_cast<int32_t>(base), to - from});
         const size_t grown = base + static_cast<size_t>(to - from);
         x.resize(grown, px);
         y.resize(grown, py);
         z.insert(z.end(), zs + from, zs + to);
     }
-    // A sample whose exact density goes to *value.
-    void addExact(float px, float py, float pz, float* value) {
+    // A sample whose exact density goes to *value, which has summed its
+    // first layers base layers to sum.
+    void addExact(float px, float py, float pz, float* value, uint8_t layers, float sum) {
         x.push_back(px);
         y.push_back(py);
         z.push_back(pz);
         valueOut.push_back(value);
+        partialLayers.push_back(layers);
+        partialSum.push_back(sum);
     }
     int32_t count() const { return static_cast<int32_t>(x.size()); }
     uint8_t* aboveFlags() {
@@ -362,8 +395,11 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
     const int32_t outerStart = firstWhere(solidEnd, side, [&](int32_t k) { return sign(k) > 0; });
     setBits(bits, 0, innerStart);
     setBits(bits, outerStart, side);
-    gather.addRun(x, y, positionsOfIndex.data(), innerStart, solidStart, bits);
-    gather.addRun(x, y, positionsOfIndex.data(), solidEnd, outerStart, bits);
+    ring.runsOf(i, j) = PlaneRing::NoiseRuns{innerStart, solidStart, solidEnd, outerStart};
+    float* values = ring.valueRow(i, j);
+    uint8_t* layers = ring.layerRow(i, j);
+    gather.addRun(x, y, positionsOfIndex.data(), innerStart, solidStart, bits, values, layers);
+    gather.addRun(x, y, positionsOfIndex.data(), solidEnd, outerStart, bits, values, layers);
     if (control.counts != nullptr) {
         const int32_t byNoise = (solidStart - innerStart) + (outerStart - solidEnd);
         control.counts->samples += side;
@@ -382,10 +418,14 @@ void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, 
         }
     }
     uint8_t* above = gather.aboveFlags();
-    const int64_t terms =
-        sampler.classifyBatch(gather.x.data(), gather.y.data(), gather.z.data(), gather.count(), above);
+    const DensitySampler::PartialSums partial = gather.partial();
+    const int64_t terms = sampler.classifyBatch(gather.x.data(), gather.y.data(), gather.z.data(),
+                                                gather.count(), above, &partial);
     for (const SampleGather::Run& run : gather.runs) {
         orFlagsIntoBits(run.signs, run.from, above + run.start, run.length);
+        // the base sums, for the exact values of the cut edges' ends
+        std::copy_n(&partial.sum[run.start], run.length, run.values + run.from);
+        std::copy_n(&partial.layers[run.start], run.length, run.layers + run.from);
     }
     if (control.counts != nullptr) {
         control.counts->terrainNoiseTerms += terms;
@@ -403,7 +443,12 @@ void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, in
     }
     const int32_t count = gather.count();
     gather.exactValues.resize(static_cast<size_t>(count));
-    sampler.exactBatch(gather.x.data(), gather.y.data(), gather.z.data(), count, gather.exactValues.data());
+    const DensitySampler::PartialSums partial{gather.partialSum.data(), gather.partialLayers.data()};
+    const int64_t terms = sampler.exactBatch(gather.x.data(), gather.y.data(), gather.z.data(), count,
+                                             gather.exactValues.data(), &partial);
+    if (control.counts != nullptr) {
+        control.counts->terrainNoiseTerms += terms;
+    }
     for (int32_t p = 0; p < count; ++p) {
         *gather.valueOut[p] = gather.exactValues[p];
     }
@@ -412,6 +457,8 @@ void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, in
 void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather) {
     const uint64_t* own = ring.signRow(i, j);
     float* values = ring.valueRow(i, j);
+    const uint8_t* layers = ring.layerRow(i, j);
+    const PlaneRing::NoiseRuns runs = ring.runsOf(i, j);
     // note: the polygoniser interpolates only along cut edges, so a sample
     // needs its exact value only when one of its six axis neighbours has the
     // other sign; the sign alone classifies the other corners of a cut cube
@@ -439,13 +486,14 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
             const int32_t k = static_cast<int32_t>(w * 64) + std::countr_zero(differs);
             differs &= differs - 1;
             ++exact;
-            gather.addExact(x, y, positionsOfIndex[k], &values[k]);
+            // a sample the radius settled has summed nothing
+            const bool summed = runs.contain(k);
+            gather.addExact(x, y, positionsOfIndex[k], &values[k], summed ? layers[k] : uint8_t{0},
+                            summed ? values[k] : 0.0f);
         }
     }
     if (control.counts != nullptr) {
-        // every exact value starts from nothing: the shape term and each layer
         control.counts->exactValues += exact;
-        control.counts->terrainNoiseTerms += exact * (int64_t{sampler.layerCount()} + 1);
     }
 }
 

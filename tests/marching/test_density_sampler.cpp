@@ -104,16 +104,23 @@ void expectBatchesGiveTheSingleSampleSignsAndValues() {
             recordOf[p] = &records[p];
         }
         std::vector<uint8_t> above(count);
-        sampler.classifyBatch(x.data(), y.data(), z.data(), count, above.data());
+        std::vector<float> partialSum(count);
+        std::vector<uint8_t> partialLayers(count);
+        const DensitySampler::PartialSums partial{partialSum.data(), partialLayers.data()};
+        sampler.classifyBatch(x.data(), y.data(), z.data(), count, above.data(), &partial);
         const DensitySampler::SampleBatch batch{x.data(), y.data(), z.data(), recordOf.data(), count};
         sampler.finishBatch(batch);
         std::vector<float> fromNothing(count);
         sampler.exactBatch(x.data(), y.data(), z.data(), count, fromNothing.data());
+        // continued from the sums the classification reached
+        std::vector<float> continued(count);
+        sampler.exactBatch(x.data(), y.data(), z.data(), count, continued.data(), &partial);
         for (int32_t p = 0; p < count; ++p) {
             const float exact = planet.density(glm::vec3(x[p], y[p], z[p]));
             ASSERT_EQ(above[p] != 0, exact > 0.0f) << "set " << set << " sample " << p;
             ASSERT_TRUE(sameBits(records[p].value, exact)) << "set " << set << " sample " << p;
             ASSERT_TRUE(sameBits(fromNothing[p], exact)) << "set " << set << " sample " << p;
+            ASSERT_TRUE(sameBits(continued[p], exact)) << "set " << set << " sample " << p;
         }
     }
 }

@@ -389,10 +389,17 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
         return from;
     };
     const int32_t middle = firstZeroOrAbove;
-    const int32_t innerStart = firstWhere(0, middle, [&](int32_t k) { return sign(k) <= 0; });
-    const int32_t solidStart = firstWhere(innerStart, middle, [&](int32_t k) { return sign(k) == 0; });
-    const int32_t solidEnd = firstWhere(middle, side, [&](int32_t k) { return sign(k) != 0; });
-    const int32_t outerStart = firstWhere(solidEnd, side, [&](int32_t k) { return sign(k) > 0; });
+    // a row whose samples nearest z = 0 lie above 0 lies above 0 all along
+    // (about a third of the rows, in the grid's corners)
+    const bool allAbove = (middle == 0 || sign(middle - 1) > 0) && (middle == side || sign(middle) > 0);
+    const int32_t innerStart =
+        allAbove ? middle : firstWhere(0, middle, [&](int32_t k) { return sign(k) <= 0; });
+    const int32_t solidStart =
+        allAbove ? middle : firstWhere(innerStart, middle, [&](int32_t k) { return sign(k) == 0; });
+    const int32_t solidEnd =
+        allAbove ? middle : firstWhere(middle, side, [&](int32_t k) { return sign(k) != 0; });
+    const int32_t outerStart =
+        allAbove ? middle : firstWhere(solidEnd, side, [&](int32_t k) { return sign(k) > 0; });
     setBits(bits, 0, innerStart);
     setBits(bits, outerStart, side);
     ring.runsOf(i, j) = PlaneRing::NoiseRuns{innerStart, solidStart, solidEnd, outerStart};

@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include "planet/DensitySampler.h"
 #include "planet/MarchingCubes.h"
+#include "support/EveryInstructionSet.h"
 
 namespace {
 
@@ -130,10 +131,8 @@ void expectBatchesGiveTheSingleSampleSignsAndValues() {
 // note: run on every instruction set built in and supported here, since
 // the batch's bookkeeping is written in vector lanes too
 TEST(DensitySampler, batchesGiveTheSingleSampleSignsAndValues) {
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
-        SCOPED_TRACE(hwy::TargetName(target));
+    forEachTarget([](const std::string& target) {
+        SCOPED_TRACE(target);
         expectBatchesGiveTheSingleSampleSignsAndValues();
-    }
-    hwy::SetSupportedTargetsForTest(0);
+    });
 }

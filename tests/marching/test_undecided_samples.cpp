@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include "planet/UndecidedSamples.h"
+#include "support/EveryInstructionSet.h"
 
 namespace {
 
@@ -74,14 +74,6 @@ Expected oneAtATime(const Samples& s, int32_t count, float rest) {
         }
     }
     return e;
-}
-
-template <class Body> void forEachTarget(Body body) {
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
-        body(std::string(hwy::TargetName(target)));
-    }
-    hwy::SetSupportedTargetsForTest(0);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 // setting, seeds and frequencies; settings it does not vectorise go through
 // getNoise; NaN stays NaN.
 #include "noise/NoiseBatch.h"
+#include "support/EveryInstructionSet.h"
 
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 
 #include <bit>
 #include <cmath>
@@ -103,15 +103,6 @@ void expectSameBits(const NoiseGenerator& g, const Points& p, const std::string&
                           << out[i] << " instead of " << expected;
         }
     }
-}
-
-// Runs body once per instruction set compiled in and supported here.
-template <class Body> void forEachTarget(Body body) {
-    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-        hwy::SetSupportedTargetsForTest(target);
-        body(std::string(hwy::TargetName(target)));
-    }
-    hwy::SetSupportedTargetsForTest(0);
 }
 
 } // namespace

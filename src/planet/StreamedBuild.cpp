@@ -359,7 +359,10 @@ private:
     int32_t firstZeroOrAbove = 0; // first index whose position is >= 0
     std::vector<glm::vec3> positions;
     std::vector<uint64_t> cutScratch[2]; // cut-cube bits of two rows of cubes
-    std::vector<uint32_t> edgeVertex;    // per grid edge of two planes, [i & 1][j][k][axis]: its vertex
+    // a grid step is far more than a key's millionth in mesh space, so points
+    // of parallel edges never share a key (2.3 / n > 2e-6 for n up to 10^6)
+    const bool keysApartByAStep = n <= 100000;
+    std::vector<uint32_t> edgeVertex; // per grid edge of two planes, [i & 1][j][k][axis]: its vertex
     VertexWelder welder;
 };
 
@@ -612,7 +615,12 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
         const glm::vec3 p(pa.x + s * (pb.x - pa.x), pa.y + s * (pb.y - pa.y), pa.z + s * (pb.z - pa.z));
         const glm::vec3 point((p.x - half) / half * meshHalfExtent, (p.y - half) / half * meshHalfExtent,
                               (p.z - half) / half * meshHalfExtent);
-        const uint32_t vertex = welder.weld(point);
+        // the edge's ends mapped as the point is (s = 0 or 1), along its axis
+        const int32_t axis = edge.axis;
+        const float lowEnd = (pa[axis] - half) / half * meshHalfExtent;
+        const float highEnd = (pb[axis] - half) / half * meshHalfExtent;
+        const uint32_t vertex =
+            keysApartByAStep ? welder.weldOnEdge(point, axis, lowEnd, highEnd) : welder.weld(point);
         slotOf(edge) = vertex;
         return vertex;
     };

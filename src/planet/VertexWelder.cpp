@@ -101,6 +101,21 @@ uint64_t VertexWelder::hashOf(const Key& key) {
     return h ^ (h >> 29);
 }
 
+uint32_t VertexWelder::weldOnEdge(const glm::vec3& point, int32_t axis, float lowEnd, float highEnd) {
+    Key key;
+    uint64_t low;
+    uint64_t high;
+    if (!fastKey(point, key) || !coordinateKey(lowEnd, low) || !coordinateKey(highEnd, high)) {
+        return weld(point);
+    }
+    const uint64_t along = axis == 0 ? key.x : axis == 1 ? key.y : key.z;
+    if (along == low || along == high) {
+        return weld(point);
+    }
+    positions.push_back(point);
+    return static_cast<uint32_t>(positions.size() - 1);
+}
+
 uint32_t VertexWelder::weld(const glm::vec3& point) {
     const uint32_t next = static_cast<uint32_t>(positions.size());
     Key key;

@@ -36,6 +36,15 @@ public:
     void beginSlab();
     // The index of the vertex with point's key, appending point when the key is new.
     uint32_t weld(const glm::vec3& point);
+    // weld for a point of a grid edge along axis whose ends map to lowEnd and
+    // highEnd on that axis, when points of parallel grid edges never share a
+    // key and no edge is welded twice. Only a point of a perpendicular edge
+    // can then share point's key, and it lies on this edge's axis exactly
+    // where one of the ends does; so unless point's key on the axis is an
+    // end's, no other point shares it and the tables are skipped (almost
+    // every point: only a sample that is 0 or within about 1e-4 of a step of
+    // it makes points that weld).
+    uint32_t weldOnEdge(const glm::vec3& point, int32_t axis, float lowEnd, float highEnd);
 
 private:
     struct Key {

@@ -39,20 +39,36 @@ void Planet::computeNormals() {
 }
 
 void Planet::sumTriangleNormals() {
+    sumTriangleNormals(0, countedIndices(), 0, static_cast<uint32_t>(vertices.size()));
+}
+
+size_t Planet::countedIndices() const {
     const int64_t cellsPerEdge = static_cast<int64_t>(meshDetail) - 1;
     const size_t count =
         erosionTest != 0 ? indices.size() : static_cast<size_t>(36 * cellsPerEdge * cellsPerEdge);
     // note: the counted range never exceeds the index list, whatever meshDetail says.
-    const size_t usable = count < indices.size() ? count : indices.size();
-    for (size_t t = 0; t + 2 < usable; t += 3) {
-        Vertex& v0 = vertices[indices[t]];
-        Vertex& v1 = vertices[indices[t + 1]];
-        Vertex& v2 = vertices[indices[t + 2]];
+    return count < indices.size() ? count : indices.size();
+}
+
+void Planet::sumTriangleNormals(size_t firstIndex, size_t endIndex, uint32_t firstVertex,
+                                uint32_t endVertex) {
+    auto add = [&](uint32_t v, const glm::vec3& faceNormal) {
+        if (v >= firstVertex && v < endVertex) {
+            vertices[v].normal += faceNormal;
+        }
+    };
+    for (size_t t = firstIndex; t + 2 < endIndex; t += 3) {
+        const uint32_t i0 = indices[t];
+        const uint32_t i1 = indices[t + 1];
+        const uint32_t i2 = indices[t + 2];
+        const glm::vec3& p0 = vertices[i0].position;
+        const glm::vec3& p1 = vertices[i1].position;
+        const glm::vec3& p2 = vertices[i2].position;
         // Not normalised: each triangle weighs in proportion to its area.
-        const glm::vec3 faceNormal = glm::cross(v2.position - v1.position, v0.position - v1.position);
-        v0.normal += faceNormal;
-        v1.normal += faceNormal;
-        v2.normal += faceNormal;
+        const glm::vec3 faceNormal = glm::cross(p2 - p1, p0 - p1);
+        add(i0, faceNormal);
+        add(i1, faceNormal);
+        add(i2, faceNormal);
     }
 }
 

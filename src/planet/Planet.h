@@ -130,6 +130,12 @@ public:
     // computeNormals' first step: each triangle's area-weighted normal added
     // to its three vertices, in index order.
     void sumTriangleNormals();
+    // The same for the triangles of indices [firstIndex, endIndex), adding
+    // only to the vertices [firstVertex, endVertex): each vertex still sums
+    // its triangles in index order, so parts with disjoint vertices can run at once.
+    void sumTriangleNormals(size_t firstIndex, size_t endIndex, uint32_t firstVertex, uint32_t endVertex);
+    // The indices computeNormals counts (all of them for marching cubes).
+    size_t countedIndices() const;
     // computeNormals' last step for one vertex whose triangle normals are
     // summed: unit length, or the radial direction when the sum is zero.
     static void normaliseSummedNormal(Vertex& v);

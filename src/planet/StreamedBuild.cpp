@@ -34,6 +34,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
@@ -336,6 +337,12 @@ public:
 
     BuildStatus run();
     std::vector<glm::vec3> takePositions() { return std::move(positions); }
+    // Where each slab's triangles and vertices begin in the mesh arrays.
+    struct SlabStart {
+        size_t index;
+        uint32_t vertex;
+    };
+    std::vector<SlabStart> takeSlabStarts() { return std::move(slabStarts); }
 
 private:
     // Rows first .. last - 1 of the planes from `plane` on (row r is plane
@@ -359,6 +366,7 @@ private:
     int32_t firstZeroOrAbove = 0; // first index whose position is >= 0
     std::vector<glm::vec3> positions;
     std::vector<uint64_t> cutScratch[2]; // cut-cube bits of two rows of cubes
+    std::vector<SlabStart> slabStarts;
     // a grid step is far more than a key's millionth in mesh space, so points
     // of parallel edges never share a key (2.3 / n > 2e-6 for n up to 10^6)
     const bool keysApartByAStep = n <= 100000;
@@ -509,6 +517,7 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
 
 void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
     welder.beginSlab();
+    slabStarts.push_back(SlabStart{planet.indices.size(), static_cast<uint32_t>(positions.size())});
     // Bit k of word w of a row of cubes: cube k is cut (its eight samples
     // are not all above 0 nor all not).
     auto cutWords = [&](int32_t j, uint64_t* cut) {
@@ -736,6 +745,30 @@ BuildStatus StreamedBuild::run() {
     return BuildStatus::Built;
 }
 
+// sumTriangleNormals in two parts at once. A triangle of slab s uses only
+// vertices made while slabs s - 1 and s were emitted (the edges it shares
+// lie on plane s; keys of points two slabs apart never meet), so split at
+// the slab S whose first vertex v halves the vertices: the vertices below v
+// take the triangles of slabs 0 .. S, the others those of slabs S .. end.
+// Each vertex sums its triangles in index order, as sumTriangleNormals does.
+void sumNormalsInTwoParts(MarchingCubes& planet, const std::vector<StreamedBuild::SlabStart>& slabs) {
+    const size_t counted = planet.countedIndices();
+    const uint32_t vertexCount = static_cast<uint32_t>(planet.vertices.size());
+    if (slabs.size() < 4 || counted != planet.indices.size()) {
+        planet.sumTriangleNormals();
+        return;
+    }
+    size_t split = 1;
+    while (split + 1 < slabs.size() && slabs[split].vertex < vertexCount / 2) {
+        ++split;
+    }
+    const uint32_t splitVertex = slabs[split].vertex;
+    const size_t lowEnd = split + 1 < slabs.size() ? slabs[split + 1].index : counted;
+    tbb::parallel_invoke(
+        [&] { planet.sumTriangleNormals(0, lowEnd, 0, splitVertex); },
+        [&] { planet.sumTriangleNormals(slabs[split].index, counted, splitVertex, vertexCount); });
+}
+
 } // namespace
 
 BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
@@ -762,6 +795,7 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
             }
         };
         std::vector<glm::vec3> positions;
+        std::vector<StreamedBuild::SlabStart> slabStarts;
         {
             StreamedBuild build(*this, control);
             BuildStatus status = BuildStatus::Built;
@@ -772,6 +806,7 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
                 return status;
             }
             positions = build.takePositions();
+            slabStarts = build.takeSlabStarts();
         }
         runStage(stageListener, BuildStage::Mesh, [&] {
             // the vertex records, numbered as their keys first occurred
@@ -796,7 +831,7 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
         // follow the triangle order, and then each vertex is normalised on
         // its own, so that step runs in parallel
         runStage(stageListener, BuildStage::Normals, [&] {
-            sumTriangleNormals();
+            onWorkers([&] { sumNormalsInTwoParts(*this, slabStarts); });
             onWorkers([&] {
                 tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), 8192),
                                   [&](const tbb::blocked_range<size_t>& range) {

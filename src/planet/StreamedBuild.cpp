@@ -28,6 +28,7 @@
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -61,9 +62,10 @@ class PlaneRing {
 public:
     PlaneRing(int32_t samplesPerAxis, int32_t ringSize)
         : side(samplesPerAxis), words((static_cast<size_t>(samplesPerAxis) + 63) / 64), planes(ringSize),
-          values(static_cast<size_t>(planes) * side * side),
-          layers(static_cast<size_t>(planes) * side * side),
-          signs(static_cast<size_t>(planes) * side * words), runs(static_cast<size_t>(planes) * side) {}
+          values(new float[static_cast<size_t>(planes) * side * side]),
+          layers(new uint8_t[static_cast<size_t>(planes) * side * side]),
+          signs(new uint64_t[static_cast<size_t>(planes) * side * words]),
+          runs(new NoiseRuns[static_cast<size_t>(planes) * side]) {}
 
     float* valueRow(int32_t i, int32_t j) {
         return &values[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * side];
@@ -91,10 +93,13 @@ private:
     // note: a classified sample's value holds the base sum its classification
     // reached (layers says over how many layers) until the sample's exact
     // value replaces it; only the ends of cut edges get exact values
-    std::vector<float> values;
-    std::vector<uint8_t> layers;
-    std::vector<uint64_t> signs; // bit k of a row: sample k is above 0
-    std::vector<NoiseRuns> runs;
+    // note: left uninitialised (a row's signs and runs are written before
+    // anything reads the row, and values and layers only where they are
+    // read), so a build does not first clear megabytes on one thread
+    std::unique_ptr<float[]> values;
+    std::unique_ptr<uint8_t[]> layers;
+    std::unique_ptr<uint64_t[]> signs; // bit k of a row: sample k is above 0
+    std::unique_ptr<NoiseRuns[]> runs;
 };
 
 // Bits k of the result: row bit k - 1 (down) or k + 1 (up), with the row's
@@ -370,7 +375,9 @@ private:
     // a grid step is far more than a key's millionth in mesh space, so points
     // of parallel edges never share a key (2.3 / n > 2e-6 for n up to 10^6)
     const bool keysApartByAStep = n <= 100000;
-    std::vector<uint32_t> edgeVertex; // per grid edge of two planes, [i & 1][j][k][axis]: its vertex
+    // per grid edge of two planes, [i & 1][j][k][axis]: its vertex (read only
+    // where an earlier cube wrote it, so left uninitialised)
+    std::unique_ptr<uint32_t[]> edgeVertex;
     VertexWelder welder;
 };
 
@@ -676,7 +683,7 @@ BuildStatus StreamedBuild::run() {
         static_cast<int32_t>(std::partition_point(positionsOfIndex.begin(), positionsOfIndex.end(),
                                                   [](float p) { return p < 0.0f; }) -
                              positionsOfIndex.begin());
-    edgeVertex.assign(static_cast<size_t>(2) * side * side * 3, 0);
+    edgeVertex.reset(new uint32_t[static_cast<size_t>(2) * side * side * 3]);
 
     const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(float);
     const int32_t batch = static_cast<int32_t>(

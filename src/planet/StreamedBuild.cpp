@@ -425,12 +425,6 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
     uint8_t* layers = ring.layerRow(i, j);
     gather.addRun(x, y, positionsOfIndex.data(), innerStart, solidStart, bits, values, layers);
     gather.addRun(x, y, positionsOfIndex.data(), solidEnd, outerStart, bits, values, layers);
-    if (control.counts != nullptr) {
-        const int32_t byNoise = (solidStart - innerStart) + (outerStart - solidEnd);
-        control.counts->samples += side;
-        control.counts->signByRadius += side - byNoise;
-        control.counts->signByNoise += byNoise;
-    }
 }
 
 void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last) {
@@ -452,7 +446,13 @@ void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, 
         std::copy_n(&partial.sum[run.start], run.length, run.values + run.from);
         std::copy_n(&partial.layers[run.start], run.length, run.layers + run.from);
     }
+    // note: counted once a batch, not once a row: the counters are shared
+    // between the workers, and an atomic add per row cost more than the row
     if (control.counts != nullptr) {
+        const int64_t samples = int64_t{last - first} * side;
+        control.counts->samples += samples;
+        control.counts->signByRadius += samples - gather.count();
+        control.counts->signByNoise += gather.count();
         control.counts->terrainNoiseTerms += terms;
     }
 }
@@ -472,6 +472,7 @@ void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, in
     const int64_t terms = sampler.exactBatch(gather.x.data(), gather.y.data(), gather.z.data(), count,
                                              gather.exactValues.data(), &partial);
     if (control.counts != nullptr) {
+        control.counts->exactValues += count;
         control.counts->terrainNoiseTerms += terms;
     }
     for (int32_t p = 0; p < count; ++p) {
@@ -495,7 +496,6 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
     };
     const float x = positionsOfIndex[i];
     const float y = positionsOfIndex[j];
-    int32_t exact = 0;
     for (size_t w = 0; w < ring.words; ++w) {
         uint64_t differs =
             (shiftedDown(own, w, own) ^ own[w]) | (shiftedUp(own, w, ring.words, side, own) ^ own[w]);
@@ -510,15 +510,11 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
         while (differs != 0) {
             const int32_t k = static_cast<int32_t>(w * 64) + std::countr_zero(differs);
             differs &= differs - 1;
-            ++exact;
             // a sample the radius settled has summed nothing
             const bool summed = runs.contain(k);
             gather.addExact(x, y, positionsOfIndex[k], &values[k], summed ? layers[k] : uint8_t{0},
                             summed ? values[k] : 0.0f);
         }
-    }
-    if (control.counts != nullptr) {
-        control.counts->exactValues += exact;
     }
 }
 

@@ -34,7 +34,7 @@ struct BatchScratch {
     std::vector<uint8_t> ridgeKnown;
     std::vector<double> mountainHigh, mountainLow;
     std::vector<int32_t> aboveIds, solidIds;
-    std::vector<int32_t> pending, next, slots;
+    std::vector<int32_t> pending, next, slots, everySample;
 
     void reserve(size_t count) {
         if (x.size() < count) {
@@ -56,6 +56,7 @@ struct BatchScratch {
             solidIds.resize(padded);
             next.resize(count);
             slots.resize(count);
+            everySample.resize(count);
         }
     }
 };
@@ -152,6 +153,30 @@ void DensitySampler::maskValues(const SampleBatch& samples, const int32_t* ids, 
         return;
     }
     maskTerms(samples, ids, count, out);
+}
+
+void DensitySampler::mountainParts(const SampleBatch& samples, const int32_t* ids, int32_t count, float* mask,
+                                   float* ridge) const {
+    if (mountainsAlwaysZero) {
+        std::fill_n(mask, count, 0.0f);
+        std::fill_n(ridge, count, 0.0f);
+        return;
+    }
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    maskValues(samples, ids, count, mask);
+    int32_t withMountains = 0;
+    for (int32_t q = 0; q < count; ++q) {
+        ridge[q] = 0.0f;
+        if (std::max(0.0f, mask[q]) != 0.0f) {
+            s.slots[withMountains] = ids[q];
+            s.next[withMountains++] = q;
+        }
+    }
+    float* const values = s.noise.data();
+    ridgeTerms(samples, s.slots.data(), withMountains, values);
+    for (int32_t n = 0; n < withMountains; ++n) {
+        ridge[s.next[n]] = values[n];
+    }
 }
 
 void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
@@ -443,27 +468,13 @@ void DensitySampler::finishBatch(const SampleBatch& samples) const {
             record.layer = static_cast<int16_t>(layer + 1);
         }
     }
-    // the mask and, where it is above 0, the ridge, each in one batch
-    maskValues(samples, s.pending.data(), open, s.mask.data());
-    int32_t withMountains = 0;
-    for (int32_t q = 0; q < open && !mountainsAlwaysZero; ++q) {
-        s.ridge[q] = 0.0f;
-        if (std::max(0.0f, s.mask[q]) != 0.0f) {
-            s.slots[withMountains++] = s.pending[q];
-            s.next[withMountains - 1] = q;
-        }
-    }
-    ridgeTerms(samples, s.slots.data(), withMountains, values);
-    for (int32_t n = 0; n < withMountains; ++n) {
-        s.ridge[s.next[n]] = values[n];
-    }
+    mountainParts(samples, s.pending.data(), open, s.mask.data(), s.ridge.data());
     for (int32_t q = 0; q < open; ++q) {
         const int32_t p = s.pending[q];
         SampleRecord& record = *samples.record[p];
         record.layer = static_cast<int16_t>(std::max(noiseLayers, 0));
-        const float ridge = mountainsAlwaysZero ? 0.0f : s.ridge[q];
         completeExactFrom(samples.x[p], samples.y[p], samples.z[p],
-                          terrainFromParts(record.shape, record.sum, s.mask[q], ridge), record);
+                          terrainFromParts(record.shape, record.sum, s.mask[q], s.ridge[q]), record);
     }
 }
 
@@ -528,30 +539,14 @@ int64_t DensitySampler::exactBatch(const float* x, const float* y, const float* 
         }
         terms += due;
     }
-    int32_t withMountains = 0;
-    if (!mountainsAlwaysZero) {
-        const SampleBatch packed{px, py, pz, nullptr, count};
-        for (int32_t q = 0; q < count; ++q) {
-            s.slots[q] = q;
-        }
-        maskValues(packed, s.slots.data(), count, mask);
-        for (int32_t q = 0; q < count; ++q) {
-            ridge[q] = 0.0f;
-            if (std::max(0.0f, mask[q]) != 0.0f) {
-                s.slots[withMountains++] = q;
-            }
-        }
-        ridgeTerms(packed, s.slots.data(), withMountains, values);
-        for (int32_t n = 0; n < withMountains; ++n) {
-            ridge[s.slots[n]] = values[n];
-        }
+    int32_t* const everySample = s.everySample.data();
+    for (int32_t q = 0; q < count; ++q) {
+        everySample[q] = q;
     }
+    mountainParts(SampleBatch{px, py, pz, nullptr, count}, everySample, count, mask, ridge);
     for (int32_t q = 0; q < count; ++q) {
         SampleRecord record{0.0f, shape[q], sum[q], static_cast<int16_t>(layers), 0, 0};
-        const float sampleMask = mountainsAlwaysZero ? 0.0f : mask[q];
-        const float sampleRidge = mountainsAlwaysZero ? 0.0f : ridge[q];
-        completeExactFrom(px[q], py[q], pz[q], terrainFromParts(shape[q], sum[q], sampleMask, sampleRidge),
-                          record);
+        completeExactFrom(px[q], py[q], pz[q], terrainFromParts(shape[q], sum[q], mask[q], ridge[q]), record);
         out[order[q]] = record.value;
     }
     return terms;

@@ -125,6 +125,12 @@ private:
     // ridgeTerm at the batch samples ids[0 .. count), into out: each layer's
     // noise for all of them at once, powf per sample.
     void ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
+    // The mask and the ridge at the batch samples ids[0 .. count), as
+    // terrainFromParts reads them: the ridge only where max(0, mask) is not
+    // +0 (0 elsewhere), each term in one batch; both 0 when the mountain
+    // term is +0 everywhere.
+    void mountainParts(const SampleBatch& samples, const int32_t* ids, int32_t count, float* mask,
+                       float* ridge) const;
     // The mask at the batch samples ids[0 .. count) as terrainFrom reads it.
     void maskValues(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     void addBaseLayer(int32_t layer, float x, float y, float z, float& sum) const;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window stays live while planets build in the background. Started with
-# a Mesh Detail 600 preset with mountains (the mountain term makes the build
-# run long enough to look at the window during it, a minute or more), it
+# a Mesh Detail 600 preset with mountains, caves and the most layers the
+# panel admits (the slowest build there is, about 20 s on a quiet machine:
+# long enough to look at the window during it), it
 # shows its panel and stars (and no planet yet) before the first
 # "Time Taken: " line. During a later Mesh Detail 600
 # build, loaded from the File window, the planet shown (a small one, so that
@@ -23,7 +24,9 @@ EOF
 }
 count_lines() { grep -c -E "$1" "$WORK/stdout.txt" || true; }
 
-preset mountainHeight=20 mountainRoughness=3
+slowest="mountainHeight=20 mountainRoughness=3 enableCaves=true detailLevel=10 noiseLayers=10"
+# shellcheck disable=SC2086 # the settings are separate words
+preset $slowest
 start_xvfb
 start_app "" big.json
 window="$(wait_for_window Veltrane)"
@@ -62,8 +65,9 @@ grep -qE '^Vertex Count: [1-9][0-9]*$' <(grep -A1 -x 'Loaded preset big.json' "$
     fail "the first build printed no vertex count"
 [ "$(count_lines '^Vertex Count: ')" = 1 ] || fail "the cancelled build printed its lines"
 
-# A Mesh Detail 600 build with mountains and caves, so that it runs a while.
-load_preset gridDetail=600 enableCaves=true mountainHeight=20 mountainRoughness=3
+# The slowest Mesh Detail 600 build again, so that it runs a while.
+# shellcheck disable=SC2086
+load_preset gridDetail=600 $slowest
 wait_for_lines '^Loaded preset big\.json$' 3 60
 import -window "$window" "$WORK/during.png"
 read -r x0 y0 x1 y1 < <(image planet-box "$WORK/during.png" 660 150 1420 1000) ||

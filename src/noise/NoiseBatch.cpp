@@ -11,8 +11,8 @@
 // vertices, the lane's vertex is selected before its one evaluation, and each
 // lane adds a vertex term only where the scalar code would, while a lane that
 // adds nothing keeps its value untouched (adding +0 would turn a -0 into
-// +0). A point costs 11 vertex terms instead of 8; with 16 lanes (AVX-512)
-// that is still several times faster than one point at a time.
+// +0). A point costs the scalar code's 8 vertex terms; with 16 lanes (AVX-512)
+// that is several times faster than one point at a time.
 //
 // This file is included once per instruction set by Highway's foreach_target.
 #undef HWY_TARGET_INCLUDE
@@ -228,56 +228,62 @@ HWY_INLINE VF openSimplex2SLanes(VU s, VF x, VF y, VF z) {
 
     // One axis group: the near arm adds the first-lattice neighbour across
     // this axis; the far arm adds the one across the other two axes and maybe
-    // the second-lattice neighbour, which then replaces a final vertex. The
-    // arm's vertex is selected per lane before its one evaluation.
+    // the second-lattice neighbour, which then replaces the group's final
+    // vertex (across the other two axes, added after all three groups). Each
+    // lane's vertex of an arm, and its second-lattice vertex (the neighbour or
+    // the final one), is selected before its one evaluation: eight terms a
+    // point, and each is added at the place the scalar code adds it.
     struct Vertex {
         VF a;
         VU X, Y, Z;
         VF dx, dy, dz;
     };
+    const auto pickTerm = [&](MF first, VU seed, const Vertex& firstV, const Vertex& otherV, VF& a) {
+        const auto firstU = hn::RebindMask(du, first);
+        a = hn::IfThenElse(first, firstV.a, otherV.a);
+        return vertexTerm(
+            a, seed, hn::IfThenElse(firstU, firstV.X, otherV.X), hn::IfThenElse(firstU, firstV.Y, otherV.Y),
+            hn::IfThenElse(firstU, firstV.Z, otherV.Z), hn::IfThenElse(first, firstV.dx, otherV.dx),
+            hn::IfThenElse(first, firstV.dy, otherV.dy), hn::IfThenElse(first, firstV.dz, otherV.dz));
+    };
+    struct SecondTerm {
+        MF final; // lanes that add the term after the three groups
+        VF term;
+    };
     const auto axisGroup = [&](VF value_, const Vertex& nearV, const Vertex& farV, const Vertex& secondV,
-                               MF& skip) {
+                               const Vertex& finalV, SecondTerm& second) {
         const MF near = hn::Gt(nearV.a, zero);
-        const auto nearU = hn::RebindMask(du, near);
-        const VF a = hn::IfThenElse(near, nearV.a, farV.a);
-        const VF term =
-            vertexTerm(a, s, hn::IfThenElse(nearU, nearV.X, farV.X), hn::IfThenElse(nearU, nearV.Y, farV.Y),
-                       hn::IfThenElse(nearU, nearV.Z, farV.Z), hn::IfThenElse(near, nearV.dx, farV.dx),
-                       hn::IfThenElse(near, nearV.dy, farV.dy), hn::IfThenElse(near, nearV.dz, farV.dz));
+        VF a;
+        const VF term = pickTerm(near, s, nearV, farV, a);
         value_ = addWhere(hn::Gt(a, zero), value_, term);
-        skip = hn::AndNot(near, hn::Gt(secondV.a, zero));
-        return addWhere(
-            skip, value_,
-            vertexTerm(secondV.a, s2, secondV.X, secondV.Y, secondV.Z, secondV.dx, secondV.dy, secondV.dz));
+        const MF skip = hn::AndNot(near, hn::Gt(secondV.a, zero));
+        VF secondA;
+        second.term = pickTerm(skip, s2, secondV, finalV, secondA);
+        second.final = hn::AndNot(skip, hn::Gt(secondA, zero));
+        return addWhere(skip, value_, second.term);
     };
 
-    MF skipX, skipY, skipZ;
+    SecondTerm secondX, secondY, secondZ;
     value = axisGroup(value, {hn::Add(fX0, a0), XB, YA, ZA, hn::Sub(x0, sX), y0, z0},
                       {hn::Add(hn::Add(fY0, fZ0), a0), XA, YB, ZB, x0, hn::Sub(y0, sY), hn::Sub(z0, sZ)},
-                      {hn::Add(fX1, a1), XD, YC, ZC, hn::Add(x1, sX), y1, z1}, skipX);
+                      {hn::Add(fX1, a1), XD, YC, ZC, hn::Add(x1, sX), y1, z1},
+                      {hn::Add(hn::Add(fY1, fZ1), a1), XC, YD, ZD, x1, hn::Add(y1, sY), hn::Add(z1, sZ)},
+                      secondX);
     value = axisGroup(value, {hn::Add(fY0, a0), XA, YB, ZA, x0, hn::Sub(y0, sY), z0},
                       {hn::Add(hn::Add(fX0, fZ0), a0), XB, YA, ZB, hn::Sub(x0, sX), y0, hn::Sub(z0, sZ)},
-                      {hn::Add(fY1, a1), XC, YD, ZC, x1, hn::Add(y1, sY), z1}, skipY);
+                      {hn::Add(fY1, a1), XC, YD, ZC, x1, hn::Add(y1, sY), z1},
+                      {hn::Add(hn::Add(fX1, fZ1), a1), XD, YC, ZD, hn::Add(x1, sX), y1, hn::Add(z1, sZ)},
+                      secondY);
     value = axisGroup(value, {hn::Add(fZ0, a0), XA, YA, ZB, x0, y0, hn::Sub(z0, sZ)},
                       {hn::Add(hn::Add(fX0, fY0), a0), XB, YB, ZA, hn::Sub(x0, sX), hn::Sub(y0, sY), z0},
-                      {hn::Add(fZ1, a1), XC, YC, ZD, x1, y1, hn::Add(z1, sZ)}, skipZ);
+                      {hn::Add(fZ1, a1), XC, YC, ZD, x1, y1, hn::Add(z1, sZ)},
+                      {hn::Add(hn::Add(fX1, fY1), a1), XD, YD, ZC, hn::Add(x1, sX), hn::Add(y1, sY), z1},
+                      secondZ);
 
     // second-lattice vertices across the edges no axis group has taken
-    {
-        const VF a = hn::Add(hn::Add(fY1, fZ1), a1);
-        value = addWhere(hn::AndNot(skipX, hn::Gt(a, zero)), value,
-                         vertexTerm(a, s2, XC, YD, ZD, x1, hn::Add(y1, sY), hn::Add(z1, sZ)));
-    }
-    {
-        const VF a = hn::Add(hn::Add(fX1, fZ1), a1);
-        value = addWhere(hn::AndNot(skipY, hn::Gt(a, zero)), value,
-                         vertexTerm(a, s2, XD, YC, ZD, hn::Add(x1, sX), y1, hn::Add(z1, sZ)));
-    }
-    {
-        const VF a = hn::Add(hn::Add(fX1, fY1), a1);
-        value = addWhere(hn::AndNot(skipZ, hn::Gt(a, zero)), value,
-                         vertexTerm(a, s2, XD, YD, ZC, hn::Add(x1, sX), hn::Add(y1, sY), z1));
-    }
+    value = addWhere(secondX.final, value, secondX.term);
+    value = addWhere(secondY.final, value, secondY.term);
+    value = addWhere(secondZ.final, value, secondZ.term);
     return hn::Mul(value, hn::Set(df, openSimplex2SScale));
 }
 

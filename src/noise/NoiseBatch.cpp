@@ -73,49 +73,62 @@ HWY_INLINE VF pow4Lanes(VF a) {
     return hn::Mul(a2, a2);
 }
 
-// The gradient table as three 64-entry columns (x, then y, then z): row r is
-// cube-edge direction r mod 12, except rows 60 and 62 (directions 8 and 9), as
-// in gradients3D.
-struct GradientColumns {
-    alignas(64) float values[3 * 64];
-};
-constexpr GradientColumns makeGradientColumns() {
-    constexpr float directions[12][3] = {{0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1},
+// Row r of the gradient table holds cube-edge direction r mod 12, except
+// rows 60 and 62, which hold directions 8 and 9 (as in gradients3D).
+constexpr int32_t directionOfRow(int32_t row) {
+    return row == 60 ? 8 : row == 62 ? 9 : row % 12;
+}
+constexpr float edgeDirections[12][3] = {{0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1},
                                          {1, 0, 1}, {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
                                          {1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
-    GradientColumns columns{};
-    for (int row = 0; row < 64; ++row) {
-        const int direction = row == 60 ? 8 : row == 62 ? 9 : row % 12;
-        for (int axis = 0; axis < 3; ++axis) {
-            columns.values[64 * axis + row] = directions[direction][axis];
+
+// The direction of each of the 64 rows, and each direction's components as
+// three 16-entry columns (x, then y, then z; the last four unused).
+struct GradientLookup {
+    alignas(64) int32_t direction[64];
+    alignas(64) float component[3 * 16];
+};
+constexpr GradientLookup makeGradientLookup() {
+    GradientLookup lookup{};
+    for (int32_t row = 0; row < 64; ++row) {
+        lookup.direction[row] = directionOfRow(row);
+    }
+    for (int32_t direction = 0; direction < 12; ++direction) {
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            lookup.component[16 * axis + direction] = edgeDirections[direction][axis];
         }
     }
-    return columns;
+    return lookup;
 }
-alignas(64) constexpr GradientColumns gradientColumnTable = makeGradientColumns();
+alignas(64) constexpr GradientLookup gradientLookup = makeGradientLookup();
 
-// gradientDot: hash, fold, the gradient row's components, dot in the written order.
-HWY_INLINE VF gradientDotLanes(VU s, VU X, VU Y, VU Z, VF dx, VF dy, VF dz) {
+// The word a vertex's hash multiplies: seed ^ X ^ Y ^ Z.
+HWY_INLINE VU hashInput(VU s, VU X, VU Y, VU Z) {
+    return hn::Xor(hn::Xor(hn::Xor(s, X), Y), Z);
+}
+
+// gradientDot from the vertex's hash input: hash, fold, the gradient row's
+// components, dot in the written order.
+HWY_INLINE VF gradientDotLanes(VU word, VF dx, VF dy, VF dz) {
     const DU du;
-    VU h = hn::Mul(hn::Xor(hn::Xor(hn::Xor(s, X), Y), Z), hn::Set(du, hashMultiplier));
+    VU h = hn::Mul(word, hn::Set(du, hashMultiplier));
     h = hn::Xor(h, hn::ShiftRight<15>(h));
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-    // 16 lanes: the components as 64-entry columns, each picked with two
-    // two-register permutes (rows 0..31 and 32..63; the row is bits 2..7 of
-    // h) and a blend on the row's bit 5, fewer instructions than the tests below
+    // 16 lanes: the row's direction with two two-register permutes (rows
+    // 0..31 and 32..63; the row is bits 2..7 of h) and a blend on the row's
+    // bit 5, then each component with one permute of its 16-entry column
     const __m512i index = _mm512_srli_epi32(h.raw, 2);
     const __mmask16 upper = _mm512_test_epi32_mask(h.raw, _mm512_set1_epi32(128));
-    const auto pick = [&](int axis) {
-        const float* column = gradientColumnTable.values + 64 * axis;
-        const __m512 low =
-            _mm512_permutex2var_ps(_mm512_loadu_ps(column), index, _mm512_loadu_ps(column + 16));
-        const __m512 high =
-            _mm512_permutex2var_ps(_mm512_loadu_ps(column + 32), index, _mm512_loadu_ps(column + 48));
-        return VF{_mm512_mask_blend_ps(upper, low, high)};
-    };
-    const VF gx = pick(0);
-    const VF gy = pick(1);
-    const VF gz = pick(2);
+    const int32_t* rows = gradientLookup.direction;
+    const __m512i low =
+        _mm512_permutex2var_epi32(_mm512_load_si512(rows), index, _mm512_load_si512(rows + 16));
+    const __m512i high =
+        _mm512_permutex2var_epi32(_mm512_load_si512(rows + 32), index, _mm512_load_si512(rows + 48));
+    const __m512i direction = _mm512_mask_blend_epi32(upper, low, high);
+    const float* columns = gradientLookup.component;
+    const VF gx{_mm512_permutexvar_ps(direction, _mm512_load_ps(columns))};
+    const VF gy{_mm512_permutexvar_ps(direction, _mm512_load_ps(columns + 16))};
+    const VF gz{_mm512_permutexvar_ps(direction, _mm512_load_ps(columns + 32))};
 #else
     const DF df;
     const DI di;
@@ -146,8 +159,8 @@ HWY_INLINE VF gradientDotLanes(VU s, VU X, VU Y, VU Z, VF dx, VF dy, VF dz) {
 }
 
 // One vertex term: kernel a^4 times the gradient dot.
-HWY_INLINE VF vertexTerm(VF a, VU s, VU X, VU Y, VU Z, VF dx, VF dy, VF dz) {
-    return hn::Mul(pow4Lanes(a), gradientDotLanes(s, X, Y, Z, dx, dy, dz));
+HWY_INLINE VF vertexTerm(VF a, VU word, VF dx, VF dy, VF dz) {
+    return hn::Mul(pow4Lanes(a), gradientDotLanes(word, dx, dy, dz));
 }
 
 // addVertex: value + term where the lane's kernel base is positive (and the
@@ -223,8 +236,16 @@ HWY_INLINE VF openSimplex2SLanes(VU s, VF x, VF y, VF z) {
     const VF fY1 = hn::Sub(hn::Mul(hn::Sub(minusTwo, hn::Mul(four, mY)), y1), one);
     const VF fZ1 = hn::Sub(hn::Mul(hn::Sub(minusTwo, hn::Mul(four, mZ)), z1), one);
 
+    // Hash inputs: xor is the same in any order, so every vertex's word
+    // follows from the nearest vertex's of its lattice (A, C) and the xors of
+    // the corner words it swaps, e.g. (XB, YA, ZA) from A's word ^ XA ^ XB.
+    const VU wordA = hashInput(s, XA, YA, ZA);
+    const VU wordC = hashInput(s2, XC, YC, ZC);
+    const VU swapX = hn::Xor(XA, XB), swapY = hn::Xor(YA, YB), swapZ = hn::Xor(ZA, ZB);
+    const VU stepX = hn::Xor(XC, XD), stepY = hn::Xor(YC, YD), stepZ = hn::Xor(ZC, ZD);
+
     // the two nearest vertices always reach the point
-    VF value = hn::Add(vertexTerm(a0, s, XA, YA, ZA, x0, y0, z0), vertexTerm(a1, s2, XC, YC, ZC, x1, y1, z1));
+    VF value = hn::Add(vertexTerm(a0, wordA, x0, y0, z0), vertexTerm(a1, wordC, x1, y1, z1));
 
     // One axis group: the near arm adds the first-lattice neighbour across
     // this axis; the far arm adds the one across the other two axes and maybe
@@ -235,16 +256,15 @@ HWY_INLINE VF openSimplex2SLanes(VU s, VF x, VF y, VF z) {
     // point, and each is added at the place the scalar code adds it.
     struct Vertex {
         VF a;
-        VU X, Y, Z;
+        VU word;
         VF dx, dy, dz;
     };
-    const auto pickTerm = [&](MF first, VU seed, const Vertex& firstV, const Vertex& otherV, VF& a) {
-        const auto firstU = hn::RebindMask(du, first);
+    const auto pickTerm = [&](MF first, const Vertex& firstV, const Vertex& otherV, VF& a) {
         a = hn::IfThenElse(first, firstV.a, otherV.a);
-        return vertexTerm(
-            a, seed, hn::IfThenElse(firstU, firstV.X, otherV.X), hn::IfThenElse(firstU, firstV.Y, otherV.Y),
-            hn::IfThenElse(firstU, firstV.Z, otherV.Z), hn::IfThenElse(first, firstV.dx, otherV.dx),
-            hn::IfThenElse(first, firstV.dy, otherV.dy), hn::IfThenElse(first, firstV.dz, otherV.dz));
+        return vertexTerm(a, hn::IfThenElse(hn::RebindMask(du, first), firstV.word, otherV.word),
+                          hn::IfThenElse(first, firstV.dx, otherV.dx),
+                          hn::IfThenElse(first, firstV.dy, otherV.dy),
+                          hn::IfThenElse(first, firstV.dz, otherV.dz));
     };
     struct SecondTerm {
         MF final; // lanes that add the term after the three groups
@@ -254,30 +274,36 @@ HWY_INLINE VF openSimplex2SLanes(VU s, VF x, VF y, VF z) {
                                const Vertex& finalV, SecondTerm& second) {
         const MF near = hn::Gt(nearV.a, zero);
         VF a;
-        const VF term = pickTerm(near, s, nearV, farV, a);
+        const VF term = pickTerm(near, nearV, farV, a);
         value_ = addWhere(hn::Gt(a, zero), value_, term);
         const MF skip = hn::AndNot(near, hn::Gt(secondV.a, zero));
         VF secondA;
-        second.term = pickTerm(skip, s2, secondV, finalV, secondA);
+        second.term = pickTerm(skip, secondV, finalV, secondA);
         second.final = hn::AndNot(skip, hn::Gt(secondA, zero));
         return addWhere(skip, value_, second.term);
     };
 
     SecondTerm secondX, secondY, secondZ;
-    value = axisGroup(value, {hn::Add(fX0, a0), XB, YA, ZA, hn::Sub(x0, sX), y0, z0},
-                      {hn::Add(hn::Add(fY0, fZ0), a0), XA, YB, ZB, x0, hn::Sub(y0, sY), hn::Sub(z0, sZ)},
-                      {hn::Add(fX1, a1), XD, YC, ZC, hn::Add(x1, sX), y1, z1},
-                      {hn::Add(hn::Add(fY1, fZ1), a1), XC, YD, ZD, x1, hn::Add(y1, sY), hn::Add(z1, sZ)},
+    value = axisGroup(value, {hn::Add(fX0, a0), hn::Xor(wordA, swapX), hn::Sub(x0, sX), y0, z0},
+                      {hn::Add(hn::Add(fY0, fZ0), a0), hn::Xor(hn::Xor(wordA, swapY), swapZ), x0,
+                       hn::Sub(y0, sY), hn::Sub(z0, sZ)},
+                      {hn::Add(fX1, a1), hn::Xor(wordC, stepX), hn::Add(x1, sX), y1, z1},
+                      {hn::Add(hn::Add(fY1, fZ1), a1), hn::Xor(hn::Xor(wordC, stepY), stepZ), x1,
+                       hn::Add(y1, sY), hn::Add(z1, sZ)},
                       secondX);
-    value = axisGroup(value, {hn::Add(fY0, a0), XA, YB, ZA, x0, hn::Sub(y0, sY), z0},
-                      {hn::Add(hn::Add(fX0, fZ0), a0), XB, YA, ZB, hn::Sub(x0, sX), y0, hn::Sub(z0, sZ)},
-                      {hn::Add(fY1, a1), XC, YD, ZC, x1, hn::Add(y1, sY), z1},
-                      {hn::Add(hn::Add(fX1, fZ1), a1), XD, YC, ZD, hn::Add(x1, sX), y1, hn::Add(z1, sZ)},
+    value = axisGroup(value, {hn::Add(fY0, a0), hn::Xor(wordA, swapY), x0, hn::Sub(y0, sY), z0},
+                      {hn::Add(hn::Add(fX0, fZ0), a0), hn::Xor(hn::Xor(wordA, swapX), swapZ), hn::Sub(x0, sX),
+                       y0, hn::Sub(z0, sZ)},
+                      {hn::Add(fY1, a1), hn::Xor(wordC, stepY), x1, hn::Add(y1, sY), z1},
+                      {hn::Add(hn::Add(fX1, fZ1), a1), hn::Xor(hn::Xor(wordC, stepX), stepZ), hn::Add(x1, sX),
+                       y1, hn::Add(z1, sZ)},
                       secondY);
-    value = axisGroup(value, {hn::Add(fZ0, a0), XA, YA, ZB, x0, y0, hn::Sub(z0, sZ)},
-                      {hn::Add(hn::Add(fX0, fY0), a0), XB, YB, ZA, hn::Sub(x0, sX), hn::Sub(y0, sY), z0},
-                      {hn::Add(fZ1, a1), XC, YC, ZD, x1, y1, hn::Add(z1, sZ)},
-                      {hn::Add(hn::Add(fX1, fY1), a1), XD, YD, ZC, hn::Add(x1, sX), hn::Add(y1, sY), z1},
+    value = axisGroup(value, {hn::Add(fZ0, a0), hn::Xor(wordA, swapZ), x0, y0, hn::Sub(z0, sZ)},
+                      {hn::Add(hn::Add(fX0, fY0), a0), hn::Xor(hn::Xor(wordA, swapX), swapY), hn::Sub(x0, sX),
+                       hn::Sub(y0, sY), z0},
+                      {hn::Add(fZ1, a1), hn::Xor(wordC, stepZ), x1, y1, hn::Add(z1, sZ)},
+                      {hn::Add(hn::Add(fX1, fY1), a1), hn::Xor(hn::Xor(wordC, stepX), stepY), hn::Add(x1, sX),
+                       hn::Add(y1, sY), z1},
                       secondZ);
 
     // second-lattice vertices across the edges no axis group has taken

@@ -65,16 +65,23 @@ public:
           values(new float[static_cast<size_t>(planes) * side * side]),
           layers(new uint8_t[static_cast<size_t>(planes) * side * side]),
           signs(new uint64_t[static_cast<size_t>(planes) * side * words]),
-          runs(new NoiseRuns[static_cast<size_t>(planes) * side]) {}
+          runs(new NoiseRuns[static_cast<size_t>(planes) * side]),
+          firstRowOfPlane(static_cast<size_t>(side)) {
+        // note: looked up rather than computed: a division per row access
+        // cost more than the radius test of the whole row
+        for (int32_t i = 0; i < side; ++i) {
+            firstRowOfPlane[static_cast<size_t>(i)] = static_cast<size_t>(i % planes) * side;
+        }
+    }
 
     float* valueRow(int32_t i, int32_t j) {
-        return &values[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * side];
+        return &values[(firstRowOfPlane[static_cast<size_t>(i)] + static_cast<size_t>(j)) * side];
     }
     uint64_t* signRow(int32_t i, int32_t j) {
-        return &signs[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * words];
+        return &signs[(firstRowOfPlane[static_cast<size_t>(i)] + static_cast<size_t>(j)) * words];
     }
     uint8_t* layerRow(int32_t i, int32_t j) {
-        return &layers[(static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)) * side];
+        return &layers[(firstRowOfPlane[static_cast<size_t>(i)] + static_cast<size_t>(j)) * side];
     }
     // The samples of row (i, j) the noise classified: [inner, solid) and [outer, empty).
     struct NoiseRuns {
@@ -82,7 +89,7 @@ public:
         bool contain(int32_t k) const { return (k >= inner && k < solid) || (k >= outer && k < empty); }
     };
     NoiseRuns& runsOf(int32_t i, int32_t j) {
-        return runs[static_cast<size_t>(i % planes) * side + static_cast<size_t>(j)];
+        return runs[firstRowOfPlane[static_cast<size_t>(i)] + static_cast<size_t>(j)];
     }
 
     const int32_t side;   // samples per axis
@@ -100,6 +107,7 @@ private:
     std::unique_ptr<uint8_t[]> layers;
     std::unique_ptr<uint64_t[]> signs; // bit k of a row: sample k is above 0
     std::unique_ptr<NoiseRuns[]> runs;
+    std::vector<size_t> firstRowOfPlane; // of plane i in the ring: (i % planes) * side
 };
 
 // Bits k of the result: row bit k - 1 (down) or k + 1 (up), with the row's

@@ -783,11 +783,14 @@ void sumNormalsInTwoParts(MarchingCubes& planet, const std::vector<StreamedBuild
 } // namespace
 
 BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
-    vertices.clear();
+    // note: the last build's vertex records stay until the new ones are
+    // written over them, so the resize below zeroes only what the mesh grew
+    // by (megabytes, on one thread); every early end empties them
     indices.clear();
     vertexLookup.clear();
     nonFiniteCount = 0;
     if (gridDetail < 1) {
+        vertices.clear();
         return BuildStatus::OutOfMemory;
     }
     // note: the standard containers and TBB report exhaustion by throwing; it
@@ -814,6 +817,7 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
             // streamed pass, reported as the fill stage
             runStage(stageListener, BuildStage::Fill, [&] { onWorkers([&] { status = build.run(); }); });
             if (status != BuildStatus::Built) {
+                vertices.clear();
                 return status;
             }
             positions = build.takePositions();

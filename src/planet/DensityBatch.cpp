@@ -268,12 +268,17 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     float* const partialSum = s.packedSum.data();
     float* const sumAbove = s.above.data();
     float* const sumBelow = s.below.data();
-    std::copy_n(x, count, px);
-    std::copy_n(y, count, py);
-    std::copy_n(z, count, pz);
-    std::fill_n(partialSum, count, 0.0f);
-    for (int32_t p = 0; p < count; ++p) {
-        id[p] = p;
+    // note: the packed arrays are filled by the first step (or here, when
+    // the thresholds do not apply), not copied first
+    const bool solvedForSum = noiseScale > 0.0f;
+    if (!solvedForSum) {
+        std::copy_n(x, count, px);
+        std::copy_n(y, count, py);
+        std::copy_n(z, count, pz);
+        std::fill_n(partialSum, count, 0.0f);
+        for (int32_t p = 0; p < count; ++p) {
+            id[p] = p;
+        }
     }
 
     // note: the callers pass the samples the radius test left undecided, so
@@ -325,12 +330,11 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     // the thresholds are rounded outward past the rounding of a float sum
     // plus or minus the rest (both within remaining[0] in magnitude; see
     // thresholdTerms), so a float verdict implies the exact one
-    const bool solvedForSum = noiseScale > 0.0f;
     // the radius and shape term of each sample too (read by the densityRange
     // path, the cave step and the exact values)
-    const sampling::ThresholdInputs inputs{px,
-                                           py,
-                                           pz,
+    const sampling::ThresholdInputs inputs{x,
+                                           y,
+                                           z,
                                            shapeNoiseValues,
                                            noiseScale * density::shapeAmplitude,
                                            mountainsAlwaysZero ? nullptr : mountainLow,
@@ -342,7 +346,9 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     for (int32_t layer = 0;; ++layer) {
         const double rest = remaining[layer];
         int32_t kept = 0;
-        if (solvedForSum) {
+        if (solvedForSum && layer == 0) {
+            kept = sampling::keepFirstUndecided(x, y, z, packed, pendingCount, floatAtLeast(rest), decided);
+        } else if (solvedForSum) {
             kept = sampling::keepUndecided(packed, pendingCount, floatAtLeast(rest), decided);
         } else {
             for (int32_t q = 0; q < pendingCount; ++q) {

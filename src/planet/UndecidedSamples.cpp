@@ -10,6 +10,7 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cfloat>
 
 #include "planet/DensityConstants.h"
@@ -104,12 +105,27 @@ void sumThresholdsLanes(const ThresholdTerms& terms, const ThresholdInputs& in, 
     const auto shapeScale = hn::Set(df, in.shapeScale);
     const auto oneF = hn::Set(df, 1.0f);
     const auto halfF = hn::Set(df, 0.5f);
+    // the points are the caller's and end at count: the last partial vector
+    // reads them from zero-padded copies
+    constexpr size_t maxLanes = HWY_MAX_BYTES / sizeof(double);
+    HWY_ALIGN float tail[3][maxLanes] = {};
     for (int32_t p = 0; p < count; p += lanes) {
+        const float* xs = in.x + p;
+        const float* ys = in.y + p;
+        const float* zs = in.z + p;
+        if (p + lanes > count) {
+            std::copy_n(xs, count - p, tail[0]);
+            std::copy_n(ys, count - p, tail[1]);
+            std::copy_n(zs, count - p, tail[2]);
+            xs = tail[0];
+            ys = tail[1];
+            zs = tail[2];
+        }
         // the density's own float steps: sqrt(x * x + y * y + z * z) and
         // noiseScale * 3 * (n + 1) * 0.5, left to right (sqrt is exact in lanes)
-        const auto px = hn::LoadU(df, in.x + p);
-        const auto py = hn::LoadU(df, in.y + p);
-        const auto pz = hn::LoadU(df, in.z + p);
+        const auto px = hn::LoadU(df, xs);
+        const auto py = hn::LoadU(df, ys);
+        const auto pz = hn::LoadU(df, zs);
         const auto radiusF = hn::Sqrt(hn::Add(hn::Add(hn::Mul(px, px), hn::Mul(py, py)), hn::Mul(pz, pz)));
         const auto shapeF =
             hn::Mul(hn::Mul(shapeScale, hn::Add(hn::LoadU(df, in.shapeNoise + p), oneF)), halfF);
@@ -142,19 +158,24 @@ void sumThresholdsLanes(const ThresholdTerms& terms, const ThresholdInputs& in, 
     }
 }
 
-int32_t keepUndecidedLanes(const PackedSamples& s, int32_t count, float rest, DecidedIds& decided) {
+// keepUndecided, reading the points from x, y, z; with kFirst every sample
+// p has id p and a sum of +0 (nothing read for them), else both come from s.
+template <bool kFirst>
+HWY_INLINE int32_t keepLanes(const float* x, const float* y, const float* z, const PackedSamples& s,
+                             int32_t count, float rest, DecidedIds& decided) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
     const int32_t lanes = static_cast<int32_t>(hn::Lanes(df));
     const auto vrest = hn::Set(df, rest);
+    const auto firstLanes = hn::Iota(di, 0);
     int32_t kept = 0;
     int32_t q = 0;
     for (; q + lanes <= count; q += lanes) {
-        const auto sum = hn::LoadU(df, s.sum + q);
+        const auto sum = kFirst ? hn::Zero(df) : hn::LoadU(df, s.sum + q);
         const auto up = hn::Lt(hn::Add(sum, vrest), hn::LoadU(df, s.above + q));
         const auto down = hn::AndNot(up, hn::Gt(hn::Sub(sum, vrest), hn::LoadU(df, s.below + q)));
         const auto stay = hn::Not(hn::Or(up, down));
-        const auto id = hn::LoadU(di, s.id + q);
+        const auto id = kFirst ? hn::Add(firstLanes, hn::Set(di, q)) : hn::LoadU(di, s.id + q);
         decided.aboveCount += static_cast<int32_t>(
             compressStore(id, hn::RebindMask(di, up), di, decided.above + decided.aboveCount));
         if (decided.solid != nullptr) {
@@ -163,29 +184,34 @@ int32_t keepUndecidedLanes(const PackedSamples& s, int32_t count, float rest, De
         }
         // note: the stores land at or before q, on samples already read
         const auto stayI = hn::RebindMask(di, stay);
-        compressStore(hn::LoadU(df, s.x + q), stay, df, s.x + kept);
-        compressStore(hn::LoadU(df, s.y + q), stay, df, s.y + kept);
-        compressStore(hn::LoadU(df, s.z + q), stay, df, s.z + kept);
+        compressStore(hn::LoadU(df, x + q), stay, df, s.x + kept);
+        compressStore(hn::LoadU(df, y + q), stay, df, s.y + kept);
+        compressStore(hn::LoadU(df, z + q), stay, df, s.z + kept);
         compressStore(hn::LoadU(df, s.above + q), stay, df, s.above + kept);
         compressStore(hn::LoadU(df, s.below + q), stay, df, s.below + kept);
-        compressStore(sum, stay, df, s.sum + kept);
+        if (kFirst) {
+            hn::StoreU(sum, df, s.sum + kept);
+        } else {
+            compressStore(sum, stay, df, s.sum + kept);
+        }
         kept += static_cast<int32_t>(compressStore(id, stayI, di, s.id + kept));
     }
     for (; q < count; ++q) {
-        const float sum = s.sum[q];
+        const float sum = kFirst ? 0.0f : s.sum[q];
+        const int32_t id = kFirst ? q : s.id[q];
         const bool up = sum + rest < s.above[q];
         const bool down = !up && sum - rest > s.below[q];
         if (up) {
-            decided.above[decided.aboveCount++] = s.id[q];
+            decided.above[decided.aboveCount++] = id;
         } else if (down) {
             if (decided.solid != nullptr) {
-                decided.solid[decided.solidCount++] = s.id[q];
+                decided.solid[decided.solidCount++] = id;
             }
         } else {
-            s.id[kept] = s.id[q];
-            s.x[kept] = s.x[q];
-            s.y[kept] = s.y[q];
-            s.z[kept] = s.z[q];
+            s.id[kept] = id;
+            s.x[kept] = x[q];
+            s.y[kept] = y[q];
+            s.z[kept] = z[q];
             s.sum[kept] = sum;
             s.above[kept] = s.above[q];
             s.below[kept] = s.below[q];
@@ -193,6 +219,15 @@ int32_t keepUndecidedLanes(const PackedSamples& s, int32_t count, float rest, De
         }
     }
     return kept;
+}
+
+int32_t keepUndecidedLanes(const PackedSamples& s, int32_t count, float rest, DecidedIds& decided) {
+    return keepLanes<false>(s.x, s.y, s.z, s, count, rest, decided);
+}
+
+int32_t keepFirstUndecidedLanes(const float* x, const float* y, const float* z, const PackedSamples& s,
+                                int32_t count, float rest, DecidedIds& decided) {
+    return keepLanes<true>(x, y, z, s, count, rest, decided);
 }
 
 } // namespace HWY_NAMESPACE
@@ -203,6 +238,7 @@ HWY_AFTER_NAMESPACE();
 namespace sampling {
 
 HWY_EXPORT(keepUndecidedLanes);
+HWY_EXPORT(keepFirstUndecidedLanes);
 HWY_EXPORT(sumThresholdsLanes);
 
 void sumThresholds(const ThresholdTerms& terms, const ThresholdInputs& in, int32_t count, float* radius,
@@ -212,6 +248,11 @@ void sumThresholds(const ThresholdTerms& terms, const ThresholdInputs& in, int32
 
 int32_t keepUndecided(const PackedSamples& samples, int32_t count, float rest, DecidedIds& decided) {
     return HWY_DYNAMIC_DISPATCH(keepUndecidedLanes)(samples, count, rest, decided);
+}
+
+int32_t keepFirstUndecided(const float* x, const float* y, const float* z, const PackedSamples& samples,
+                           int32_t count, float rest, DecidedIds& decided) {
+    return HWY_DYNAMIC_DISPATCH(keepFirstUndecidedLanes)(x, y, z, samples, count, rest, decided);
 }
 
 } // namespace sampling

@@ -61,7 +61,8 @@ struct ThresholdInputs {
 // computes them in float, and the thresholds on the base sum that decide the
 // sample, above[p] and below[p] as keepUndecided reads them (only for
 // noiseScale > 0, where the base term grows with the sum). Reads and writes
-// whole vectors: every array needs vectorSlack elements past count.
+// whole vectors: every array but the points needs vectorSlack elements past
+// count.
 void sumThresholds(const ThresholdTerms& terms, const ThresholdInputs& in, int32_t count, float* radius,
                    float* shape, float* above, float* below);
 
@@ -72,5 +73,12 @@ void sumThresholds(const ThresholdTerms& terms, const ThresholdInputs& in, int32
 // thresholds outward and rest up far enough for the rounding of the sums.
 // The instruction set is chosen at run time, like the batch noise's.
 int32_t keepUndecided(const PackedSamples& samples, int32_t count, float rest, DecidedIds& decided);
+
+// keepUndecided for a batch's first step, which packs the samples as it goes:
+// sample p is at (x[p], y[p], z[p]) and has id p and a sum of +0 (samples.id,
+// .x, .y, .z and .sum are only written); its thresholds are already in
+// samples.above[p] and samples.below[p].
+int32_t keepFirstUndecided(const float* x, const float* y, const float* z, const PackedSamples& samples,
+                           int32_t count, float rest, DecidedIds& decided);
 
 } // namespace sampling

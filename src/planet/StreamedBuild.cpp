@@ -232,6 +232,9 @@ struct CaseEdges {
 struct PolygoniseTables {
     EdgeGeometry edge[12];
     CaseEdges cases[256];
+    // the cube index from the sign bits of samples k and k + 1 of the four
+    // rows [di][dj], as bits 2 (2 di + dj) and 2 (2 di + dj) + 1
+    uint8_t caseOfRowPairs[256];
 };
 
 PolygoniseTables makePolygoniseTables() {
@@ -244,6 +247,14 @@ PolygoniseTables makePolygoniseTables() {
                              : cornerOffsets[b][1] != cornerOffsets[a][1] ? 1
                                                                           : 2;
         t.edge[e] = EdgeGeometry{cornerOffsets[a][0], cornerOffsets[a][1], cornerOffsets[a][2], axis, a, b};
+    }
+    for (uint32_t pairs = 0; pairs < 256; ++pairs) {
+        uint32_t cubeIndex = 0;
+        for (int32_t corner = 0; corner < 8; ++corner) {
+            const int32_t* o = cornerOffsets[corner];
+            cubeIndex |= (pairs >> (2 * (2 * o[0] + o[1]) + o[2]) & 1u) << corner;
+        }
+        t.caseOfRowPairs[pairs] = static_cast<uint8_t>(cubeIndex);
     }
     for (int32_t c = 0; c < 256; ++c) {
         CaseEdges& entry = t.cases[c];
@@ -596,15 +607,22 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
 
 void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t k) {
     using namespace marching;
-    // the sign bits give the cube's case
-    int32_t cubeIndex = 0;
-    for (int32_t corner = 0; corner < 8; ++corner) {
-        const int32_t ck = k + cornerOffsets[corner][2];
-        const uint64_t word = rows.signs[cornerOffsets[corner][0]][cornerOffsets[corner][1]][ck >> 6];
-        cubeIndex |= static_cast<int32_t>(word >> (ck & 63) & 1u) << corner;
-    }
+    // the sign bits give the cube's case: two bits (samples k and k + 1)
+    // from each of the four rows, then a table
+    const size_t word = static_cast<size_t>(k >> 6);
+    const int32_t bit = k & 63;
+    auto pairOf = [&](const uint64_t* row) {
+        uint64_t bits = row[word] >> bit;
+        if (bit == 63) {
+            // k + 1 <= n, so the row has the next word
+            bits |= row[word + 1] << 1;
+        }
+        return static_cast<uint32_t>(bits & 3u);
+    };
+    const uint32_t pairs = pairOf(rows.signs[0][0]) | pairOf(rows.signs[0][1]) << 2 |
+                           pairOf(rows.signs[1][0]) << 4 | pairOf(rows.signs[1][1]) << 6;
     const PolygoniseTables& tables = polygoniseTables();
-    const CaseEdges& cut = tables.cases[cubeIndex];
+    const CaseEdges& cut = tables.cases[tables.caseOfRowPairs[pairs]];
 
     // the reference polygoniseCube's arithmetic, step for step, once per
     // cut edge; exact values are read only at the ends of cut edges

@@ -124,7 +124,9 @@ public:
     // checks that its welding map would fit; false when the memory cannot be
     // had. Builds call it before any sample is computed.
     bool reserveMeshMemory();
-    // The bytes reserveMeshMemory asks for at a grid size.
+    // The vertices reserveMeshMemory makes room for at a grid size.
+    static size_t reservedVertexCount(int32_t gridDetail);
+    // The bytes a smooth planet's mesh needs at a grid size.
     static size_t expectedMeshBytes(int32_t gridDetail);
     // Prints, after polygonising, the count of non-finite samples (if any)
     // and a line when the mesh came out empty.

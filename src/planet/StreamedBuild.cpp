@@ -706,6 +706,9 @@ BuildStatus StreamedBuild::run() {
                                                   [](float p) { return p < 0.0f; }) -
                              positionsOfIndex.begin());
     edgeVertex.reset(new uint32_t[static_cast<size_t>(2) * side * side * 3]);
+    // as much room as the mesh arrays have, so that the points are not
+    // copied and their pages touched twice as the array doubles
+    positions.reserve(std::max(planet.vertices.capacity(), MarchingCubes::reservedVertexCount(n)));
 
     const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(float);
     const int32_t batch = static_cast<int32_t>(

@@ -17,34 +17,35 @@ constexpr size_t verticesPerSquareCell = 4; // measured: 39356 at gridDetail 100
 constexpr size_t indicesPerVertex = 6;      // two triangles per vertex on a closed surface
 constexpr size_t weldEntryBytes = 96;       // hash node, key text and bucket of one welded vertex
 
-// note: the arrays are reserved an eighth above the smooth planet's count
-// (4.04 gridDetail^2 vertices and a hair over 6 indices each at 600): an
-// array that outgrows its reservation is copied into one twice its size,
-// and first touching those pages costs more than the copy. Reserved pages
-// that are never written take address space only.
-size_t withHeadroom(size_t count) {
-    return count + count / 8;
+// A smooth planet's vertex count at a grid size.
+size_t smoothPlanetVertices(int32_t detail) {
+    const size_t n = detail > 0 ? static_cast<size_t>(detail) : 0;
+    return verticesPerSquareCell * n * n;
 }
 
 } // namespace
 
 size_t MarchingCubes::expectedMeshBytes(int32_t detail) {
-    const size_t n = detail > 0 ? static_cast<size_t>(detail) : 0;
-    const size_t expectedVertices = verticesPerSquareCell * n * n;
-    return expectedVertices * (sizeof(Vertex) + indicesPerVertex * sizeof(uint32_t) + weldEntryBytes);
+    return smoothPlanetVertices(detail) *
+           (sizeof(Vertex) + indicesPerVertex * sizeof(uint32_t) + weldEntryBytes);
 }
 
+// note: the arrays are reserved an eighth above the smooth planet's count
+// (4.04 gridDetail^2 vertices and a hair over 6 indices each at 600): an
+// array that outgrows its reservation is copied into one twice its size,
+// and first touching those pages costs more than the copy. Reserved pages
+// that are never written take address space only.
 size_t MarchingCubes::reservedVertexCount(int32_t detail) {
-    const size_t n = detail > 0 ? static_cast<size_t>(detail) : 0;
-    return withHeadroom(verticesPerSquareCell * n * n);
+    const size_t expected = smoothPlanetVertices(detail);
+    return expected + expected / 8;
 }
 
 bool MarchingCubes::reserveMeshMemory() {
-    const size_t n = gridDetail > 0 ? static_cast<size_t>(gridDetail) : 0;
-    const size_t expectedVertices = verticesPerSquareCell * n * n;
+    const size_t expectedVertices = smoothPlanetVertices(gridDetail);
+    const size_t reservedVertices = reservedVertexCount(gridDetail);
     try {
-        vertices.reserve(reservedVertexCount(gridDetail));
-        indices.reserve(indicesPerVertex * reservedVertexCount(gridDetail));
+        vertices.reserve(reservedVertices);
+        indices.reserve(indicesPerVertex * reservedVertices);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {

@@ -23,11 +23,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "marching/MarchingCubes.h"
+#include "marching/MarchingCubesTables.h"
 #include "marching/ReferencePolygonise.h"
+#include "mesh/BuildStages.h"
 #include "output/LibraryOutput.h"
-#include "planet/BuildStages.h"
-#include "planet/MarchingCubes.h"
-#include "planet/MarchingCubesTables.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <memory>
 
-#include "planet/BuildStages.h"
-#include "planet/Planet.h"
-#include "planet/SphereReference.h"
+#include "mesh/BuildStages.h"
+#include "reference/SphereReference.h"
+#include "sphere/Planet.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "exchange/PlanetPreset.h"
-#include "planet/MarchingCubes.h"
-#include "planet/Planet.h"
-#include "planet/PlanetParameters.h"
+#include "marching/MarchingCubes.h"
+#include "params/PlanetParameters.h"
+#include "sphere/Planet.h"
 
 namespace fuzzsupport {
 

@@ -13,9 +13,12 @@
 #include <imgui.h>
 
 #include "app/WindowArrangement.h"
-#include "planet/MarchingCubes.h"
-#include "planet/PlanetParameters.h"
+#include "marching/MarchingCubes.h"
+#include "params/PanelTable.h"
+#include "params/PlanetParameters.h"
+#include "render/Mesh.h"
 #include "render/Shader.h"
+#include "ui/GeneratorPanels.h"
 #include "view/Camera.h"
 
 namespace {
@@ -56,10 +59,6 @@ bool guiHasKeyboard() {
 
 double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count()) / 1e9;
-}
-
-const char* planetPanelTitle(GeneratorKind kind) {
-    return kind == GeneratorKind::MarchingCubes ? "Marching Cubes Controls" : "Planet Controls";
 }
 
 size_t indexOf(GeneratorKind kind) {
@@ -133,6 +132,7 @@ bool Application::init() {
     // The first build runs in the background: the window, its stars and its
     // panels show from the first frame, the planet once its build is done.
     planet = std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
+    planetMesh = std::make_unique<Mesh>();
     if (!presetPath.empty()) {
         // a bad preset is reported and the planet keeps its defaults
         const size_t length = presetPath.copy(fileWindow.path, sizeof(fileWindow.path) - 1);
@@ -173,6 +173,8 @@ Application::~Application() {
     finalShader.reset();
     planet.reset();
     parkedPlanet.reset();
+    planetMesh.reset();
+    parkedMesh.reset();
     material.reset();
     planetShader.reset();
 
@@ -197,8 +199,8 @@ bool Application::run() {
         ImGui::NewFrame();
         guiHadKeyboardAtStart = guiHasKeyboard();
 
-        planet->drawControls();
-        arrangeEditorAndFile(windowArranger, planetPanelTitle(planet->kind()), editorWindow, fileWindow);
+        drawControls(*planet);
+        arrangeEditorAndFile(windowArranger, panelTitle(planet->kind()), editorWindow, fileWindow);
         fileWindow.draw(*planet);
         const EditorActions actions = editorWindow.draw(editorStatus());
         processInput();
@@ -217,7 +219,7 @@ bool Application::run() {
             glViewport(0, 0, width, height);
             projectionMatrix = perspectiveProjection(fov, width, height, nearPlane, farPlane);
             viewMatrix = cameraView(cameraPos, cameraFront, cameraUp);
-            drawPlanet(*planetShader, *planet, *material, projectionMatrix, viewMatrix);
+            drawPlanet(*planetShader, *planet, *planetMesh, *material, projectionMatrix, viewMatrix);
             compositePass(*finalShader, 0, quadVAO, target);
         }
 
@@ -293,7 +295,7 @@ void Application::processInput() {
     movementClock = now;
 
     if (keyCommands.move) {
-        applyMovementKeys(keys, movementTimeStep(dt), planet->position, planet->rotation);
+        applyMovementKeys(keys, movementTimeStep(dt), planetMesh->position, planetMesh->rotation);
     }
 }
 
@@ -325,11 +327,13 @@ void Application::switchGenerator(GeneratorKind kind) {
         parkedPlanet = kind == GeneratorKind::Sphere
                            ? std::make_unique<Planet>()
                            : std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
+        parkedMesh = std::make_unique<Mesh>();
     }
     // The view stays where it is; each generator keeps its own parameters.
-    parkedPlanet->position = planet->position;
-    parkedPlanet->rotation = planet->rotation;
+    parkedMesh->position = planetMesh->position;
+    parkedMesh->rotation = planetMesh->rotation;
     std::swap(planet, parkedPlanet);
+    std::swap(planetMesh, parkedMesh);
     std::cout << "Generator: " << generatorName(kind) << std::endl;
 }
 
@@ -340,8 +344,8 @@ void Application::applyEdits(const EditorActions& actions) {
     EditSession& current = session();
     current.applyRequests(actions, keyCommands.undo, keyCommands.redo, editorWindow.seed, *planet);
     if (actions.resetView || keyCommands.resetView) {
-        planet->position = glm::vec3(0.0f);
-        planet->rotation = glm::vec3(0.0f);
+        planetMesh->position = glm::vec3(0.0f);
+        planetMesh->rotation = glm::vec3(0.0f);
     }
     current.endOfFrame(*planet, ImGui::IsAnyItemActive());
 }
@@ -357,5 +361,5 @@ void Application::updateGenerator() {
         // never start a second build, whether or not the first has finished.
         current.builtFor(*planet);
     }
-    liveRebuild.update(*planet);
+    liveRebuild.update(*planet, *planetMesh);
 }

@@ -22,6 +22,7 @@
 #include "view/SceneView.h"
 
 struct GLFWwindow;
+class Mesh;
 class Planet;
 class Shader;
 
@@ -35,7 +36,8 @@ public:
     int32_t height = 0;
     std::unique_ptr<Shader> planetShader; // draws the planet into the off-screen target
     std::unique_ptr<Material> material;
-    std::unique_ptr<Planet> planet; // the terrain generator; a MarchingCubes
+    std::unique_ptr<Planet> planet;   // the terrain generator; a MarchingCubes
+    std::unique_ptr<Mesh> planetMesh; // what the GPU holds of planet's mesh, and where it is shown
     glm::mat4 viewMatrix{0.0f};
     glm::mat4 projectionMatrix{0.0f};
     glm::vec3 cameraFront{0.0f};
@@ -55,6 +57,7 @@ public:
     // The editor around the generator: both generators, each with its own
     // parameters, undo history and last build; `planet` is the one shown.
     std::unique_ptr<Planet> parkedPlanet; // the generator not shown; null until first switched to
+    std::unique_ptr<Mesh> parkedMesh;     // its GPU mesh
     EditSession sessions[2];              // indexed by GeneratorKind
     EditorWindow editorWindow;
     WindowArranger windowArranger; // keeps the Editor and File windows apart at any window size

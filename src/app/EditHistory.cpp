@@ -5,7 +5,7 @@
 
 #include <cassert>
 
-#include "planet/ParameterSets.h"
+#include "params/ParameterSets.h"
 
 EditHistory::EditHistory(size_t stepCapacity) : capacity(stepCapacity) {
     assert(capacity >= 2 && "a history needs room for a step to undo");

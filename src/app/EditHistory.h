@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "planet/PlanetParameters.h"
+#include "params/PlanetParameters.h"
 
 class EditHistory {
 public:

@@ -3,9 +3,9 @@
 
 #include <iostream>
 
-#include "planet/ParameterSets.h"
-#include "planet/Planet.h"
-#include "planet/Seed.h"
+#include "params/ParameterSets.h"
+#include "params/Seed.h"
+#include "sphere/Planet.h"
 
 bool EditSession::undo(Planet& planet) {
     const PlanetSettings* step = history.undo();

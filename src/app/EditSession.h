@@ -10,7 +10,7 @@
 #include "app/EditHistory.h"
 #include "app/EditorWindow.h"
 #include "app/RebuildGate.h"
-#include "planet/PlanetParameters.h"
+#include "params/PlanetParameters.h"
 
 class Planet;
 

@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-#include "planet/PanelFit.h"
+#include "ui/PanelFit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/WindowLayout.h"
-#include "planet/PlanetParameters.h"
+#include "params/PlanetParameters.h"
 
 // What the window shows.
 struct EditorStatus {

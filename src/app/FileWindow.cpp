@@ -13,10 +13,10 @@
 #include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
-#include "planet/PanelFit.h"
-#include "planet/ParameterSets.h"
-#include "planet/Planet.h"
-#include "planet/PlanetParameters.h"
+#include "params/ParameterSets.h"
+#include "params/PlanetParameters.h"
+#include "sphere/Planet.h"
+#include "ui/PanelFit.h"
 #include "view/FramebufferPng.h"
 
 namespace {

@@ -10,7 +10,10 @@
 
 #include <imgui.h>
 
-#include "planet/MarchingCubes.h"
+#include "marching/MarchingCubes.h"
+#include "output/LibraryLog.h"
+#include "params/PanelTable.h"
+#include "render/Mesh.h"
 
 namespace {
 
@@ -64,7 +67,7 @@ void LiveRebuild::requestIfEdited(MarchingCubes& planet, bool sliderHeld) {
     }
 }
 
-bool LiveRebuild::showFinished(MarchingCubes& planet) {
+bool LiveRebuild::showFinished(MarchingCubes& planet, Mesh& mesh) {
     std::optional<BuildResult> result = builder.takeFinished();
     if (!result || result->request <= shownRequest) {
         return false;
@@ -82,12 +85,10 @@ bool LiveRebuild::showFinished(MarchingCubes& planet) {
     }
 
     const auto start = std::chrono::steady_clock::now();
-    planet.vertices = std::move(result->vertices);
-    planet.indices = std::move(result->indices);
-    planet.deleteBuffers();
-    planet.upload(planet.vertices.data(), static_cast<uint32_t>(planet.vertices.size()),
-                  planet.indices.data(), static_cast<uint32_t>(planet.indices.size()));
-    planet.updateModelMatrix();
+    std::swap(planet.vertices, result->vertices);
+    std::swap(planet.indices, result->indices);
+    builder.recycle(std::move(result->vertices), std::move(result->indices));
+    mesh.show(planet.vertices, planet.indices);
     shownRequest = result->request;
     shownGridDetail = result->gridDetail;
     shownSeconds = result->seconds;
@@ -102,26 +103,36 @@ bool LiveRebuild::showFinished(MarchingCubes& planet) {
     std::cout << "Vertex Count: " << planet.vertices.size() << std::endl;
     planet.nonFiniteSamples = result->nonFiniteSamples;
     planet.reportBuildProblems();
-    std::cout << "Time Taken: " << result->seconds + static_cast<double>(uploaded.count()) / 1e9 << std::endl;
+    std::cout << "Time Taken: " << secondsText(result->seconds + static_cast<double>(uploaded.count()) / 1e9)
+              << std::endl;
     return true;
 }
 
-void LiveRebuild::update(Planet& planet) {
+void LiveRebuild::update(Planet& planet, Mesh& mesh) {
     if (planet.kind() != GeneratorKind::MarchingCubes) {
-        planet.update();
+        switch (planet.update()) {
+        case MeshChange::Rebuilt:
+            mesh.show(planet.vertices, planet.indices);
+            break;
+        case MeshChange::Moved:
+            mesh.refillVertexBuffer(planet.vertices.data());
+            break;
+        case MeshChange::None:
+            break;
+        }
         return;
     }
     auto& cubes = static_cast<MarchingCubes&>(planet);
     // a slider being dragged (or typed into) is the active item
     requestIfEdited(cubes, ImGui::IsAnyItemActive());
-    showFinished(cubes);
+    showFinished(cubes, mesh);
     drawProgress();
 }
 
 void LiveRebuild::drawProgress() const {
     // appended to the generator's panel as its last line, present in every
     // frame so the panel's first-use height already makes room for it
-    ImGui::Begin("Marching Cubes Controls");
+    ImGui::Begin(panelTitle(GeneratorKind::MarchingCubes));
     ImGui::AlignTextToFramePadding();
     if (builder.busy() && builder.runningSeconds() >= progressAfterSeconds) {
         const std::string label = (builder.runningKind() == BuildKind::Preview ? "Preview at Mesh Detail "

@@ -15,6 +15,7 @@
 
 #include "app/PlanetBuilder.h"
 
+class Mesh;
 class Planet;
 class MarchingCubes;
 
@@ -37,9 +38,10 @@ public:
     // slider is still held and a full build would not fit in a frame. A
     // release after previews requests full detail.
     void requestIfEdited(MarchingCubes& planet, bool sliderHeld);
-    // Moves the newest finished build into the planet and uploads it (GL
-    // calls only with a current context). True when the planet changed.
-    bool showFinished(MarchingCubes& planet);
+    // Moves the newest finished build into the planet and uploads it to mesh
+    // (GL calls only with a current context); the arrays it replaces go back
+    // to the builder for its next build. True when the planet changed.
+    bool showFinished(MarchingCubes& planet, Mesh& mesh);
     // Estimated seconds of a full build at this grid; +infinity before any build was timed.
     double estimatedSeconds(int32_t gridDetail) const;
     // Grid of the next preview for a planet of this Mesh Detail.
@@ -47,8 +49,9 @@ public:
 
     // The frame's part, inside the GUI frame after the panels: for a
     // MarchingCubes the steps above plus the progress bar in its panel; any
-    // other generator still updates in the frame.
-    void update(Planet& planet);
+    // other generator still updates in the frame, and what its update changed
+    // is uploaded to mesh.
+    void update(Planet& planet, Mesh& mesh);
 
 private:
     void drawProgress() const;

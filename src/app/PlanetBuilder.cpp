@@ -95,6 +95,19 @@ void PlanetBuilder::waitUntilIdle() {
     idle.wait(lock, [this] { return !running && !waiting.has_value(); });
 }
 
+void PlanetBuilder::recycle(std::vector<Vertex> vertices, std::vector<uint32_t> indices) {
+    std::lock_guard lock(mutex);
+    if (vertices.capacity() > spareVertices.capacity()) {
+        spareVertices = std::move(vertices);
+        spareIndices = std::move(indices);
+    }
+}
+
+PlanetBuilder::ArrayCounters PlanetBuilder::arrayCounters() const {
+    std::lock_guard lock(mutex);
+    return counters;
+}
+
 void PlanetBuilder::setFinishedNotice(std::function<void()> notice) {
     std::lock_guard lock(mutex);
     finishedNotice = std::move(notice);
@@ -142,6 +155,14 @@ BuildResult PlanetBuilder::build(Job& job) {
     {
         std::lock_guard lock(mutex);
         runningGridDetailValue = generator.gridDetail;
+        // the last result's arrays were moved out; a recycled pair takes their place
+        if (generator.vertices.capacity() == 0 && spareVertices.capacity() > 0) {
+            generator.vertices = std::move(spareVertices);
+            generator.indices = std::move(spareIndices);
+            spareVertices = {};
+            spareIndices = {};
+        }
+        ++(generator.vertices.capacity() > 0 ? counters.reused : counters.fromEmpty);
     }
 
     BuildResult result;
@@ -154,8 +175,8 @@ BuildResult PlanetBuilder::build(Job& job) {
     if (result.status == BuildStatus::Built) {
         result.vertices = std::move(generator.vertices);
         result.indices = std::move(generator.indices);
-        generator.vertices.clear();
-        generator.indices.clear();
+        generator.vertices = {};
+        generator.indices = {};
     }
     return result;
 }

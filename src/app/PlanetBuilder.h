@@ -6,9 +6,11 @@
 // finish, so that a slider moved every frame still shows one mesh after
 // another instead of none.
 //
-// No GL and no GUI: the frame loop uploads what takePending returns. Both
-// worker generators are constructed here, on the constructing thread, so no
-// Planet constructor runs while a build reads the process-wide noise settings.
+// No GL and no GUI: the frame loop uploads what takeFinished returns, and hands
+// the arrays of the mesh it replaces back through recycle, so the next build
+// writes over them as the benchmark's reused generator does, instead of
+// growing new arrays from empty. Both worker generators are constructed here,
+// on the constructing thread; the worker alone uses them afterwards.
 #pragma once
 
 #include <atomic>
@@ -22,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "planet/MarchingCubes.h"
-#include "planet/PlanetParameters.h"
+#include "marching/MarchingCubes.h"
+#include "params/PlanetParameters.h"
 
 // Full detail, or a coarse preview while a slider is held (it prints nothing).
 enum class BuildKind { Full, Preview };
@@ -69,6 +71,15 @@ public:
     int32_t runningGridDetail() const;
     // Blocks until nothing is waiting or running.
     void waitUntilIdle();
+    // Gives back the arrays of a mesh no longer shown; the next build that
+    // starts with empty arrays takes them (one pair is kept).
+    void recycle(std::vector<Vertex> vertices, std::vector<uint32_t> indices);
+    // How builds started: with arrays handed back, or from empty.
+    struct ArrayCounters {
+        uint64_t reused = 0;    // builds that wrote over recycled (or their own earlier) arrays
+        uint64_t fromEmpty = 0; // builds that grew their arrays from nothing
+    };
+    ArrayCounters arrayCounters() const;
     // Called on the worker, under the builder's lock, whenever a finished
     // build is ready to take (a frame loop asleep on its events is woken
     // this way); it must be short and safe to call from any thread. Empty: none.
@@ -95,6 +106,9 @@ private:
     std::optional<Job> waiting;
     std::optional<BuildResult> finished;
     std::function<void()> finishedNotice;
+    std::vector<Vertex> spareVertices; // arrays handed back by recycle
+    std::vector<uint32_t> spareIndices;
+    ArrayCounters counters;
     uint64_t lastRequest = 0;
     bool running = false;
     BuildKind runningKindValue = BuildKind::Full;

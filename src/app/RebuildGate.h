@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "planet/PlanetParameters.h"
+#include "params/PlanetParameters.h"
 
 class RebuildGate {
 public:

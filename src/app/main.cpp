@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <memory>
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
         std::cout << "Usage: veltrane [preset.json]" << std::endl;
         return 2;
     }
+    // every floating-point value the window prints has three decimals
+    std::cout << std::fixed << std::setprecision(3);
     static std::unique_ptr<Application> application;
     application = std::make_unique<Application>(argc == 2 ? argv[1] : "");
     if (!application->started) {

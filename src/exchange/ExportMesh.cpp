@@ -15,8 +15,8 @@
 #include "exchange/MeshLod.h"
 #include "exchange/SphereSeamTwins.h"
 #include "exchange/SurfaceColour.h"
-#include "planet/MarchingCubes.h"
-#include "planet/Planet.h"
+#include "marching/MarchingCubes.h"
+#include "sphere/Planet.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
-#include "exchange/AtomicFile.h"
 #include "exchange/Png16.h"
 #include "exchange/SphereSeamTwins.h"
-#include "planet/MarchingCubes.h"
-#include "planet/Planet.h"
+#include "files/AtomicFile.h"
+#include "marching/MarchingCubes.h"
+#include "sphere/Planet.h"
 
 namespace {
 

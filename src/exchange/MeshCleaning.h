@@ -20,7 +20,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "render/Vertex.h"
+#include "mesh/Vertex.h"
 
 struct CleanedMesh {
     std::vector<glm::vec3> positions; // mesh space, as generated (merged twins: their mean)

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exchange/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include <glm/vector_relational.hpp>
 #include <nlohmann/json.hpp>
 
-#include "exchange/AtomicFile.h"
-#include "planet/PrintableText.h"
+#include "files/AtomicFile.h"
+#include "params/PrintableText.h"
 
 namespace {
 

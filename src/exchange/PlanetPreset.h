@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "planet/PlanetParameters.h"
+#include "params/PlanetParameters.h"
 
 constexpr int presetFormatVersion = 2;
 constexpr int oldestPresetVersion = 1; // colours 0 to 1

@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "exchange/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 namespace {
 

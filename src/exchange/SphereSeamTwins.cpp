@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "planet/Planet.h"
-#include "planet/SphereGrid.h"
+#include "sphere/Planet.h"
+#include "sphere/SphereGrid.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
-#include "planet/Planet.h"
+#include "sphere/Planet.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 
 #include <cmath>
 
-NoiseGenerator noiseGenerator;
-
 float NoiseGenerator::noiseOfType(int32_t seedValue, float x, float y, float z) const {
     switch (noiseType) {
     case OpenSimplex2:

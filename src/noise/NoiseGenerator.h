@@ -75,9 +75,6 @@ public:
     static float valueNoise(int32_t seed, float x, float y, float z);      // [-1, 1)
 };
 
-// The one generator shared by every planet generator in the process.
-extern NoiseGenerator noiseGenerator;
-
 namespace noise {
 
 // Lattice hash words: a primed coordinate is the lattice coordinate times its

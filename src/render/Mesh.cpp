@@ -57,6 +57,13 @@ void Mesh::upload(const Vertex* vertexData, uint32_t newVertexCount, const uint3
     glBindVertexArray(0);
 }
 
+void Mesh::show(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices) {
+    deleteBuffers();
+    upload(vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),
+           static_cast<uint32_t>(indices.size()));
+    updateModelMatrix();
+}
+
 void Mesh::refillVertexBuffer(const Vertex* vertexData) {
     if (vbo == 0 || !gpuAvailable()) {
         return;

@@ -1,5 +1,7 @@
 // GPU side of a generated planet: the counts of the last upload, the model
 // transform the keyboard edits, and the three GL objects that hold the mesh.
+// The generators know nothing of it: whoever runs their update uploads what
+// the update says changed.
 //
 // GL objects are touched only while a GL context is current on this thread;
 // without one (tests, the headless tool) upload, deleteBuffers and
@@ -11,7 +13,9 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include "render/Vertex.h"
+#include <vector>
+
+#include "mesh/Vertex.h"
 
 class Mesh {
 public:
@@ -32,6 +36,8 @@ public:
 
     // Creates new GL objects holding the vertices and indices; stores the counts.
     void upload(const Vertex* vertices, uint32_t vertexCount, const uint32_t* indices, uint32_t indexCount);
+    // Replaces the GL objects by ones holding these arrays and rebuilds the model matrix.
+    void show(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
     // Re-specifies the whole vertex buffer in place (vertexCount records).
     void refillVertexBuffer(const Vertex* vertices);
     // modelMatrix = translate(position) * rotX * rotY * rotZ * scale(scale).

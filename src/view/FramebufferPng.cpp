@@ -9,7 +9,7 @@
 #include <GL/glew.h>
 #include <stb_image_write.h>
 
-#include "exchange/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 
 #include <GL/glew.h>
 
-#include "planet/Planet.h"
+#include "render/Mesh.h"
 #include "render/Shader.h"
+#include "sphere/Planet.h"
+#include "view/PlanetColourUniforms.h"
 
 namespace {
 
@@ -119,10 +121,10 @@ void setSceneUniforms(const Shader& planetShader, const glm::mat4& viewMatrix,
     planetShader.setVec3("cameraPos", cameraPos);
 }
 
-void drawPlanet(const Shader& planetShader, Planet& planet, const Material& material,
+void drawPlanet(const Shader& planetShader, const Planet& planet, Mesh& mesh, const Material& material,
                 const glm::mat4& projectionMatrix, const glm::mat4& viewMatrix) {
-    planetShader.setVec3("planetPos", planet.position);
-    planet.setColourUniforms(planetShader);
+    planetShader.setVec3("planetPos", mesh.position);
+    setColourUniforms(planetShader, planet);
     planetShader.setVec3("material.ambient", material.ambient);
     planetShader.setVec3("material.diffuse", material.diffuse);
     planetShader.setVec3("material.specular", material.specular);
@@ -131,16 +133,16 @@ void drawPlanet(const Shader& planetShader, Planet& planet, const Material& mate
     planetShader.setMat4("viewMatrix", viewMatrix);
 
     planetShader.use();
-    planet.updateModelMatrix();
-    planetShader.setMat4("modelMatrix", planet.modelMatrix);
+    mesh.updateModelMatrix();
+    planetShader.setMat4("modelMatrix", mesh.modelMatrix);
 
     // note: until the first build is uploaded there is no vertex array to draw from
-    if (planet.vao == 0) {
+    if (mesh.vao == 0) {
         return;
     }
     planetShader.use();
-    glBindVertexArray(planet.vao);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(planet.indexCount), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
 }
 
 void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t quadVAO,

@@ -9,6 +9,7 @@
 #include "view/Material.h"
 #include <glm/mat4x4.hpp>
 
+class Mesh;
 class Planet;
 class Shader;
 
@@ -46,7 +47,7 @@ void setSceneUniforms(const Shader& planetShader, const glm::mat4& viewMatrix,
                       const glm::vec3& cameraPos);
 
 // Uploads the per-frame uniforms and draws the planet with one indexed draw.
-void drawPlanet(const Shader& planetShader, Planet& planet, const Material& material,
+void drawPlanet(const Shader& planetShader, const Planet& planet, Mesh& mesh, const Material& material,
                 const glm::mat4& projectionMatrix, const glm::mat4& viewMatrix);
 
 // Composites the target over the starfield into drawFramebuffer (0: the window).

@@ -14,8 +14,11 @@
 #include "app/FileWindow.h"
 #include "app/InputRouting.h"
 #include "app/WindowArrangement.h"
-#include "planet/MarchingCubes.h"
+#include "marching/MarchingCubes.h"
+#include "params/PanelTable.h"
+#include "render/Mesh.h"
 #include "support/HeadlessPanel.h"
+#include "ui/GeneratorPanels.h"
 
 class EditorFrames : public HeadlessPanel {
 protected:
@@ -38,8 +41,8 @@ protected:
 
     void drawPanel() override {
         const bool keyboardAtStart = guiHasKeyboard();
-        generator.drawControls();
-        arrangeEditorAndFile(arranger, "Marching Cubes Controls", editor, fileWindow);
+        drawControls(generator);
+        arrangeEditorAndFile(arranger, panelTitle(GeneratorKind::MarchingCubes), editor, fileWindow);
         fileWindow.draw(generator);
         EditorStatus status;
         status.canUndo = session.history.canUndo();
@@ -47,7 +50,7 @@ protected:
         const EditorActions actions = editor.draw(status);
         commands = router.route(keys, keyboardAtStart || guiHasKeyboard());
         if (commands.move) {
-            applyMovementKeys(keys, movementTimeStep(frameSeconds), generator.position, generator.rotation);
+            applyMovementKeys(keys, movementTimeStep(frameSeconds), shown.position, shown.rotation);
         }
         session.applyRequests(actions, commands.undo, commands.redo, editor.seed, generator);
         session.endOfFrame(generator, ImGui::IsAnyItemActive());
@@ -110,6 +113,7 @@ protected:
     }
 
     MarchingCubes generator{MarchingCubes::InitialBuild::Deferred};
+    Mesh shown; // where the window shows the planet (no GL objects without a context)
     FileWindow fileWindow;
     EditorWindow editor;
     WindowArranger arranger;

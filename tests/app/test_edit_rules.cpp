@@ -7,7 +7,7 @@
 
 #include "app/EditHistory.h"
 #include "app/InputRouting.h"
-#include "planet/ParameterSets.h"
+#include "params/ParameterSets.h"
 
 TEST(MovementStep, isTheFrameTimeCappedAtATenthOfASecond) {
     const struct {

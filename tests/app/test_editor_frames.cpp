@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorFrames.h"
-#include "planet/ParameterSets.h"
-#include "planet/Seed.h"
+#include "params/ParameterSets.h"
+#include "params/Seed.h"
 
 namespace {
 
@@ -25,15 +25,15 @@ TEST_F(Editor, keysTypedIntoAFocusedFieldMoveNothing) {
     keys.w = keys.a = keys.x = keys.c = keys.r = true;
     type("wax.json");
     keys = HeldKeys{};
-    EXPECT_EQ(generator.position, glm::vec3(0.0f));
-    EXPECT_EQ(generator.rotation, glm::vec3(0.0f));
+    EXPECT_EQ(shown.position, glm::vec3(0.0f));
+    EXPECT_EQ(shown.rotation, glm::vec3(0.0f));
     EXPECT_NE(std::string(fileWindow.path).find("wax.json"), std::string::npos) << fileWindow.path;
 
     // Once the field is left the same keys move the planet again.
     pressKey(keyEnter);
     keys.w = true;
     drawFrame();
-    EXPECT_LT(generator.position.z, 0.0f);
+    EXPECT_LT(shown.position.z, 0.0f);
     EXPECT_EQ(builds, 0) << "typing a path must not rebuild the planet";
 }
 
@@ -145,7 +145,7 @@ TEST_F(Editor, undoAndRedoWalkAMixedRunOfEditsExactly) {
     keys = HeldKeys{};
     drawFrame();
     EXPECT_TRUE(sameValues(captureSettings(generator), steps[1]));
-    EXPECT_EQ(generator.position, glm::vec3(0.0f));
+    EXPECT_EQ(shown.position, glm::vec3(0.0f));
     for (size_t i = 2; i < steps.size(); ++i) {
         ASSERT_TRUE(session.redo(generator));
         drawFrame();
@@ -153,7 +153,7 @@ TEST_F(Editor, undoAndRedoWalkAMixedRunOfEditsExactly) {
     }
     keys.ctrl = keys.z = true;
     drawFrame();
-    EXPECT_EQ(generator.position, glm::vec3(0.0f)) << "ctrl+Z moved the planet";
+    EXPECT_EQ(shown.position, glm::vec3(0.0f)) << "ctrl+Z moved the planet";
     EXPECT_TRUE(sameValues(captureSettings(generator), steps[steps.size() - 2]));
 }
 

@@ -10,7 +10,7 @@
 #include "app/FileWindow.h"
 #include "exchange/ExportMesh.h"
 #include "exchange/PlanetPreset.h"
-#include "planet/MarchingCubes.h"
+#include "marching/MarchingCubes.h"
 #include "support/MeshFileReaders.h"
 #include "support/ScratchFolder.h"
 

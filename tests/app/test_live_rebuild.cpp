@@ -6,8 +6,12 @@
 
 #include "app/LiveRebuild.h"
 #include "marching/MarchingTestSupport.h"
+#include "render/Mesh.h"
 
 namespace {
+
+// What the window uploads the shown mesh into (no GL objects without a context).
+Mesh shownMesh;
 
 std::unique_ptr<MarchingCubes> planetAt(int32_t gridDetail) {
     auto planet = std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred);
@@ -34,8 +38,8 @@ void expectShows(const MarchingCubes& planet, const SyncMesh& mesh) {
     ASSERT_GT(mesh.vertices.size(), 0u);
     EXPECT_TRUE(sameBytes(planet.vertices, mesh.vertices));
     EXPECT_TRUE(sameBytes(planet.indices, mesh.indices));
-    EXPECT_EQ(planet.vertexCount, mesh.vertices.size());
-    EXPECT_EQ(planet.indexCount, mesh.indices.size());
+    EXPECT_EQ(shownMesh.vertexCount, mesh.vertices.size());
+    EXPECT_EQ(shownMesh.indexCount, mesh.indices.size());
 }
 
 void edit(LiveRebuild& live, MarchingCubes& planet, bool sliderHeld = false) {
@@ -46,7 +50,7 @@ void edit(LiveRebuild& live, MarchingCubes& planet, bool sliderHeld = false) {
 // Waits until the builder has finished and shows what it handed over.
 std::string settle(LiveRebuild& live, MarchingCubes& planet, bool& shown) {
     live.builder.waitUntilIdle();
-    return captureStdout([&] { shown = live.showFinished(planet); });
+    return captureStdout([&] { shown = live.showFinished(planet, shownMesh); });
 }
 
 } // namespace
@@ -70,6 +74,34 @@ TEST(LiveRebuild, aFullBuildIsTheSynchronousMeshAndPrintsItsTwoLines) {
     // nothing new: nothing shown, nothing printed
     EXPECT_EQ(settle(live, *planet, shown), "");
     EXPECT_FALSE(shown);
+}
+
+TEST(LiveRebuild, fromTheSecondRebuildOnTheBuilderWritesOverTheArraysOfTheMeshItReplaced) {
+    LiveRebuild live;
+    auto planet = planetAt(40);
+    bool shown = false;
+    // the first planet, then a first rebuild while the first mesh is still
+    // shown (and exportable): both need arrays of their own
+    for (float noiseScale : {0.07f, 0.09f}) {
+        planet->noiseScale = noiseScale;
+        edit(live, *planet);
+        settle(live, *planet, shown);
+        ASSERT_TRUE(shown);
+    }
+    PlanetBuilder::ArrayCounters counters = live.builder.arrayCounters();
+    EXPECT_EQ(counters.fromEmpty, 2u);
+    EXPECT_EQ(counters.reused, 0u);
+    // every later rebuild writes over the arrays the replaced mesh gave back
+    for (float noiseScale : {0.11f, 0.05f, 0.08f}) {
+        planet->noiseScale = noiseScale;
+        edit(live, *planet);
+        settle(live, *planet, shown);
+        ASSERT_TRUE(shown);
+        expectShows(*planet, synchronousMesh(*planet, 40));
+    }
+    counters = live.builder.arrayCounters();
+    EXPECT_EQ(counters.fromEmpty, 2u);
+    EXPECT_EQ(counters.reused, 3u);
 }
 
 TEST(LiveRebuild, aBuildCancelledMidwayLeavesTheShownMeshAndTheNextBuildCompletes) {

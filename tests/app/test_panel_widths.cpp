@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "planet/MarchingCubes.h"
+#include "marching/MarchingCubes.h"
 #include "support/HeadlessPanel.h"
+#include "ui/GeneratorPanels.h"
 
 namespace {
 
 class PanelWidth : public HeadlessPanel {
 protected:
     PanelWidth() : HeadlessPanel(ImVec2(1900.0f, 1000.0f)) {}
-    void drawPanel() override { planet->drawControls(); }
+    void drawPanel() override { drawControls(*planet); }
 
     void expectWhole(const char* title) {
         for (int frame = 0; frame < 3; ++frame) {

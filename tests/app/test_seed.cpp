@@ -4,8 +4,8 @@
 #include "EditorFrames.h"
 #include "bake/BakeTestSupport.h"
 #include "exchange/PlanetPreset.h"
-#include "planet/ParameterSets.h"
-#include "planet/Seed.h"
+#include "params/ParameterSets.h"
+#include "params/Seed.h"
 
 using namespace baketest;
 

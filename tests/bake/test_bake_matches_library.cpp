@@ -6,7 +6,7 @@
 
 #include "BakeTestSupport.h"
 #include "exchange/MeshExport.h"
-#include "planet/MarchingCubes.h"
+#include "marching/MarchingCubes.h"
 
 using namespace baketest;
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "support/ScratchFolder.h"
 
 using namespace testsupport;

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <numeric>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
 #include "exchange/Heightmap.h"
 #include "exchange/Png16.h"
-#include "planet/Planet.h"
+#include "sphere/Planet.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // Export cleaning: hand-made meshes with the faults written beside them, then
 // both generators, with and without erosion or caves, come out closed.
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include "exchange/MeshCleaning.h"
 #include "exchange/SphereSeamTwins.h"
-#include "planet/MarchingCubes.h"
-#include "planet/Planet.h"
+#include "marching/MarchingCubes.h"
+#include "sphere/Planet.h"
 #include "support/SurfaceCheck.h"
 
 using surfacecheck::checkSurface;

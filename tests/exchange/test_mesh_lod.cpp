@@ -10,8 +10,8 @@
 #include "exchange/ExportMesh.h"
 #include "exchange/MeshCleaning.h"
 #include "exchange/MeshLod.h"
-#include "planet/MarchingCubes.h"
-#include "planet/Planet.h"
+#include "marching/MarchingCubes.h"
+#include "sphere/Planet.h"
 #include "support/SurfaceCheck.h"
 #include "support/SurfaceDistance.h"
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "exchange/PlanetPreset.h"
-#include "planet/MarchingCubes.h"
-#include "planet/PlanetParameters.h"
+#include "marching/MarchingCubes.h"
+#include "params/PlanetParameters.h"
 
 namespace {
 

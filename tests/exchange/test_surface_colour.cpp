@@ -1,9 +1,11 @@
 // The CPU colouring against the shader's rules, on single points with known
 // answers: one point in each band of height and steepness.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "exchange/SurfaceColour.h"
-#include "planet/MarchingCubes.h"
+#include "marching/MarchingCubes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "marching/MarchingCubes.h"
 #include "output/LibraryOutput.h"
-#include "planet/MarchingCubes.h"
 
 // A generator with no mesh and a grid of gridDetail cubes per axis, every
 // sample set by value(i, j, k).

@@ -11,8 +11,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "planet/MarchingCubes.h"
-#include "planet/MarchingCubesTables.h"
+#include "marching/MarchingCubes.h"
+#include "marching/MarchingCubesTables.h"
 
 struct ReferenceMesh {
     std::vector<glm::vec3> positions;

@@ -21,8 +21,7 @@ public:
     float base = 0.0f;
     float ridge = 0.0f;
 
-    ScriptedTerrain() : MarchingCubes(InitialBuild::Deferred) { noiseGenerator.noiseType = 99; }
-    ~ScriptedTerrain() override { noiseGenerator.noiseType = OpenSimplex2S; }
+    ScriptedTerrain() : MarchingCubes(InitialBuild::Deferred) { noiseSettings.noiseType = 99; }
 
     float baseNoise(const glm::vec3&) override { return base; }
     float mountainNoise(const glm::vec3&) override { return ridge; }

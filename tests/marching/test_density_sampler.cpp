@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "planet/DensitySampler.h"
-#include "planet/MarchingCubes.h"
+#include "marching/DensitySampler.h"
+#include "marching/MarchingCubes.h"
 #include "support/EveryInstructionSet.h"
 
 namespace {

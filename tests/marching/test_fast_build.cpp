@@ -11,7 +11,7 @@
 
 #include "MarchingTestSupport.h"
 #include "noise/NoiseGenerator.h"
-#include "planet/PlanetParameters.h"
+#include "params/PlanetParameters.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(FastBuild, matchesTheReferenceOverParameterSets) {
              p.mountainHeight = 10.0f;
              p.maskOffset = glm::vec3(3.0f, 7.0f, -11.0f);
              for (float offset = 0.0f;
-                  noiseGenerator.getNoise(p.maskOffset.x, p.maskOffset.y, p.maskOffset.z) <= 0.0f;
+                  p.noiseSettings.getNoise(p.maskOffset.x, p.maskOffset.y, p.maskOffset.z) <= 0.0f;
                   offset += 1.0f) {
                  p.maskOffset.x = 3.0f + offset;
              }
@@ -171,11 +171,7 @@ TEST(FastBuild, matchesTheReferenceWithEveryParameterAtItsPanelBounds) {
 }
 
 TEST(FastBuild, anotherNoiseKindFallsBackToExactValues) {
-    // the fast build reads the settings copied at construction, the reference the shared ones
-    const NoiseGenerator saved = noiseGenerator;
-    noiseGenerator.noiseType = Perlin;
-    expectSameMesh({"Perlin noise", 24, [](MarchingCubes& p) { p.noiseSettings = noiseGenerator; }});
-    noiseGenerator = saved;
+    expectSameMesh({"Perlin noise", 24, [](MarchingCubes& p) { p.noiseSettings.noiseType = Perlin; }});
 }
 
 TEST(FastBuild, matchesTheReferenceAtTheDefaultGrid) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "MarchingTestSupport.h"
-#include "planet/FiniteDensity.h"
+#include "marching/FiniteDensity.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "MarchingTestSupport.h"
 #include "ReferencePolygonise.h"
-#include "planet/MarchingCubesTables.h"
-#include "planet/VertexWelder.h"
+#include "marching/MarchingCubesTables.h"
+#include "marching/VertexWelder.h"
 
 namespace {
 

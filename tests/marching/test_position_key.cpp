@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "planet/MarchingCubes.h"
+#include "marching/MarchingCubes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
 
-#include "planet/MarchingCubesTables.h"
+#include "marching/MarchingCubesTables.h"
 
 using namespace marching;
 

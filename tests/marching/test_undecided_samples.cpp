@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "planet/UndecidedSamples.h"
+#include "marching/UndecidedSamples.h"
 #include "support/EveryInstructionSet.h"
 
 namespace {

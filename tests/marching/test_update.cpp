@@ -74,7 +74,7 @@ TEST(MarchingCubesUpdate, defaultConstructionBuildsAtGrid200) {
     std::unique_ptr<MarchingCubes> generator;
     const std::string out = captureStdout([&] { generator = std::make_unique<MarchingCubes>(); });
     EXPECT_EQ(generator->gridDetail, 200);
-    EXPECT_EQ(generator->densityGrid.side, 201);
+    EXPECT_EQ(generator->densityGrid.side, 0) << "the build streams planes; no whole grid is reserved";
     EXPECT_EQ(generator->noiseRoughnessBase, 2.0f);
     EXPECT_EQ(generator->mountainFrequency, 0.015f);
     EXPECT_EQ(generator->erosionTest, 1);
@@ -82,9 +82,7 @@ TEST(MarchingCubesUpdate, defaultConstructionBuildsAtGrid200) {
     EXPECT_FALSE(generator->regenerate);
     EXPECT_EQ(vertexCountPrinted(out), generator->vertices.size());
     EXPECT_GT(generator->vertices.size(), 100000u);
-    EXPECT_EQ(generator->vertexCount, generator->vertices.size());
-    EXPECT_EQ(generator->indexCount, generator->indices.size());
-    EXPECT_EQ(noiseGenerator.noiseType, OpenSimplex2S);
+    EXPECT_EQ(generator->noiseSettings.noiseType, OpenSimplex2S);
 }
 
 TEST(MarchingCubesUpdate, deferredConstructionWaitsForUpdate) {
@@ -92,12 +90,13 @@ TEST(MarchingCubesUpdate, deferredConstructionWaitsForUpdate) {
     EXPECT_TRUE(generator->regenerate);
     EXPECT_TRUE(generator->vertices.empty());
 
-    const std::string out = captureStdout([&] { generator->update(); });
+    MeshChange change = MeshChange::None;
+    const std::string out = captureStdout([&] { change = generator->update(); });
+    EXPECT_EQ(change, MeshChange::Rebuilt);
     EXPECT_EQ(vertexCountPrinted(out), generator->vertices.size()) << out;
     EXPECT_GT(generator->vertices.size(), 0u);
     EXPECT_FALSE(generator->regenerate);
     EXPECT_EQ(generator->lastGoodGridDetail, 20);
-    EXPECT_EQ(generator->indexCount, generator->indices.size());
 
     // nothing to do without an edit: no output, same arrays
     const std::vector<Vertex> before = generator->vertices;

@@ -2,8 +2,8 @@
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
+#include "mesh/Vertex.h"
 #include "render/Mesh.h"
-#include "render/Vertex.h"
 
 namespace {
 

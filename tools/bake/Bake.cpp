@@ -21,18 +21,18 @@
 #include <nlohmann/json.hpp>
 
 #include "BakeOptions.h"
-#include "BakeRender.h"
 #include "LibraryLines.h"
-#include "exchange/AtomicFile.h"
+#include "PictureRequest.h"
 #include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
 #include "exchange/SurfaceColour.h"
-#include "planet/BuildStages.h"
-#include "planet/MarchingCubes.h"
-#include "planet/Planet.h"
-#include "planet/PlanetParameters.h"
-#include "planet/Seed.h"
+#include "files/AtomicFile.h"
+#include "marching/MarchingCubes.h"
+#include "mesh/BuildStages.h"
+#include "params/PlanetParameters.h"
+#include "params/Seed.h"
+#include "sphere/Planet.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "planet/PanelLabels.h"
+#include "params/PanelLabels.h"
 
 namespace {
 

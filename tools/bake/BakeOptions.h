@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "exchange/MeshExport.h"
-#include "planet/PlanetParameters.h"
+#include "params/PlanetParameters.h"
 
 // Exit codes of the tool.
 enum BakeExit : int {

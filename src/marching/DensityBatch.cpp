@@ -1,0 +1,559 @@
+// DensitySampler's classify and finish for many grid samples at once. The
+// samples still undecided move through the noise terms in step: each term is
+// evaluated for all of them in one getNoiseBatch call (SIMD lanes), then each
+// sample's interval is checked and the decided ones drop out. Each sample's
+// shape term and base sum see exactly the operations classify and finish
+// would apply to it alone, in the same order, so signs and exact values are
+// the same bit for bit; only the grouping of the noise calls differs.
+//
+// The interval check is solved for the base sum once per sample (two
+// thresholds), so a layer costs two comparisons per sample.
+//
+// Cost: per term, one coordinate pass and one batched noise call over the
+// samples still in play.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "marching/DensityConstants.h"
+#include "marching/DensitySampler.h"
+#include "marching/UndecidedSamples.h"
+#include "noise/NoiseBatch.h"
+
+using namespace density;
+
+namespace {
+
+// Per-thread buffers, grown to the largest batch seen and kept for the next.
+struct BatchScratch {
+    std::vector<float> x, y, z, noise;
+    std::vector<float> radius, shape, mask, ridge, ridgeSum, ridgeWeight, ridgeNoise;
+    std::vector<float> px, py, pz, packedSum, above, below; // the samples in play, packed
+    std::vector<float> shapeNoise;
+    std::vector<uint8_t> ridgeKnown;
+    std::vector<double> mountainHigh, mountainLow;
+    std::vector<int32_t> aboveIds, solidIds;
+    std::vector<int32_t> pending, next, slots, everySample;
+
+    void reserve(size_t count) {
+        if (x.size() < count) {
+            for (std::vector<float>* v :
+                 {&x, &y, &z, &noise, &mask, &ridge, &ridgeSum, &ridgeWeight, &ridgeNoise}) {
+                v->resize(count);
+            }
+            ridgeKnown.resize(count);
+            // whole vectors are stored past the last sample
+            const size_t padded = count + sampling::vectorSlack;
+            for (std::vector<float>* v :
+                 {&px, &py, &pz, &packedSum, &above, &below, &radius, &shape, &shapeNoise}) {
+                v->resize(padded);
+            }
+            mountainHigh.resize(padded);
+            mountainLow.resize(padded);
+            pending.resize(padded);
+            aboveIds.resize(padded);
+            solidIds.resize(padded);
+            next.resize(count);
+            slots.resize(count);
+            everySample.resize(count);
+        }
+    }
+};
+
+// A float at most v, within a few ulps of it (at least v for floatAtLeast).
+// NaN stays NaN; values beyond the float range become the largest float or
+// an infinity on the safe side.
+float floatAtMost(double v) {
+    if (v > static_cast<double>(FLT_MAX)) {
+        return v == INFINITY ? INFINITY : FLT_MAX;
+    }
+    if (v < -static_cast<double>(FLT_MAX)) {
+        return -INFINITY;
+    }
+    // note: rounding to nearest moves by at most 2^-24 |w|, less than the
+    // 2^-22 |v| taken off first, so the float never exceeds v
+    return static_cast<float>(v - std::fabs(v) * 0x1p-22);
+}
+float floatAtLeast(double v) {
+    return -floatAtMost(-v);
+}
+
+BatchScratch& scratch(size_t count) {
+    thread_local BatchScratch buffers;
+    buffers.reserve(count);
+    return buffers;
+}
+
+} // namespace
+
+void DensitySampler::baseLayerNoise(int32_t layer, const SampleBatch& samples, const int32_t* ids,
+                                    int32_t count, float* out) const {
+    // addBaseLayer's point
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    const float frequency = baseFrequency[layer];
+    for (int32_t q = 0; q < count; ++q) {
+        const int32_t p = ids[q];
+        s.x[q] = samples.x[p] * frequency + noiseOffset[0];
+        s.y[q] = samples.y[p] * frequency + noiseOffset[1];
+        s.z[q] = samples.z[p] * frequency + noiseOffset[2];
+    }
+    noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
+}
+
+void DensitySampler::baseLayerNoisePacked(int32_t layer, const float* x, const float* y, const float* z,
+                                          int32_t count, float* out) const {
+    // addBaseLayer's point: p * frequency + offset
+    noise::PointScaling scaling;
+    scaling.scale = baseFrequency[layer];
+    std::copy_n(noiseOffset, 3, scaling.offset);
+    scaling.withOffset = true;
+    noise::getNoiseBatchScaled(noise, x, y, z, scaling, out, static_cast<size_t>(count));
+}
+
+void DensitySampler::shapeNoisePacked(const float* x, const float* y, const float* z, int32_t count,
+                                      float* out) const {
+    // shapeTerm's point: frequency * p (the same product as p * frequency)
+    noise::PointScaling scaling;
+    scaling.scale = basePlanetNoiseFrequency;
+    noise::getNoiseBatchScaled(noise, x, y, z, scaling, out, static_cast<size_t>(count));
+}
+
+void DensitySampler::shapeNoise(const SampleBatch& samples, const int32_t* ids, int32_t count,
+                                float* out) const {
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    for (int32_t q = 0; q < count; ++q) {
+        const int32_t p = ids[q];
+        s.x[q] = basePlanetNoiseFrequency * samples.x[p];
+        s.y[q] = basePlanetNoiseFrequency * samples.y[p];
+        s.z[q] = basePlanetNoiseFrequency * samples.z[p];
+    }
+    noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
+}
+
+void DensitySampler::maskTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
+                               float* out) const {
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    for (int32_t q = 0; q < count; ++q) {
+        const int32_t p = ids[q];
+        s.x[q] = mountainRoughness * samples.x[p] + maskOffset[0];
+        s.y[q] = mountainRoughness * samples.y[p] + maskOffset[1];
+        s.z[q] = mountainRoughness * samples.z[p] + maskOffset[2];
+    }
+    noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
+    for (int32_t q = 0; q < count; ++q) {
+        out[q] = out[q] * noiseScale * maskAmplitude;
+    }
+}
+
+void DensitySampler::maskValues(const SampleBatch& samples, const int32_t* ids, int32_t count,
+                                float* out) const {
+    if (mountainsAlwaysZero || maskIsConstant) {
+        std::fill_n(out, count, mountainsAlwaysZero ? 0.0f : constantMask);
+        return;
+    }
+    maskTerms(samples, ids, count, out);
+}
+
+void DensitySampler::mountainParts(const SampleBatch& samples, const int32_t* ids, int32_t count, float* mask,
+                                   float* ridge) const {
+    if (mountainsAlwaysZero) {
+        std::fill_n(mask, count, 0.0f);
+        std::fill_n(ridge, count, 0.0f);
+        return;
+    }
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    maskValues(samples, ids, count, mask);
+    int32_t withMountains = 0;
+    for (int32_t q = 0; q < count; ++q) {
+        ridge[q] = 0.0f;
+        if (std::max(0.0f, mask[q]) != 0.0f) {
+            s.slots[withMountains] = ids[q];
+            s.next[withMountains++] = q;
+        }
+    }
+    float* const values = s.noise.data();
+    ridgeTerms(samples, s.slots.data(), withMountains, values);
+    for (int32_t n = 0; n < withMountains; ++n) {
+        ridge[s.next[n]] = values[n];
+    }
+}
+
+void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
+                                float* out) const {
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    for (int32_t q = 0; q < count; ++q) {
+        s.ridgeSum[q] = 0.0f;
+        s.ridgeWeight[q] = 1.0f;
+    }
+    // ridgeTerm's steps, one layer at a time for every sample
+    for (int32_t layer = 0; layer < detailLevel; ++layer) {
+        const float frequency = ridgeFrequency[layer];
+        for (int32_t q = 0; q < count; ++q) {
+            const int32_t p = ids[q];
+            s.x[q] = (samples.x[p] + ridgeShift) * frequency + mountainOffset[0];
+            s.y[q] = (samples.y[p] + ridgeShift) * frequency + mountainOffset[1];
+            s.z[q] = (samples.z[p] + ridgeShift) * frequency + mountainOffset[2];
+        }
+        noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), s.ridgeNoise.data(),
+                             static_cast<size_t>(count));
+        const float amplitude = ridgeAmplitude[layer];
+        for (int32_t q = 0; q < count; ++q) {
+            // note: powf stays the scalar libm call, lane by lane
+            float ridge = std::pow(std::fabs(1.0f - std::fabs(s.ridgeNoise[q])), power);
+            ridge = ridge * s.ridgeWeight[q];
+            float weight = ridge * gain;
+            weight = weight > 0.0f ? weight : 0.0f;
+            weight = weight < 1.0f ? weight : 1.0f;
+            s.ridgeWeight[q] = weight;
+            s.ridgeSum[q] = s.ridgeSum[q] + ridge * amplitude;
+        }
+    }
+    for (int32_t q = 0; q < count; ++q) {
+        const float scaledSum = s.ridgeSum[q] * mountainHeight;
+        out[q] = static_cast<float>(static_cast<double>(scaledSum) * mountainSumScale +
+                                    static_cast<double>(baseHeight));
+    }
+}
+
+sampling::ThresholdTerms DensitySampler::thresholdTerms() const {
+    sampling::ThresholdTerms terms;
+    terms.densityMargin = densityMargin;
+    terms.terrainMargin = terrainMargin;
+    terms.overCap = capDepth ? INFINITY : 0.0;
+    terms.perBaseUnit = perBaseUnit;
+    terms.perNegativeBaseUnit = perNegativeBaseUnit;
+    // note: sum +- rest in float is within 2^-24 * 2.02 remaining[0] of the
+    // exact value; this is four times that and more
+    terms.comparisonRoom = std::ldexp(2.0 * remaining[0] + 1.0, -22);
+    return terms;
+}
+
+int64_t DensitySampler::classifyBatch(const float* x, const float* y, const float* z, int32_t count,
+                                      uint8_t* above, const PartialSums* partial) const {
+    if (partial != nullptr) {
+        std::fill_n(partial->sum, count, 0.0f);
+        std::fill_n(partial->layers, count, uint8_t{0});
+    }
+    if (!provable) {
+        for (int32_t p = 0; p < count; ++p) {
+            SampleRecord record = blankRecord();
+            above[p] = classify(x[p], y[p], z[p], record) ? 1 : 0;
+        }
+        return 0;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    const SampleBatch samples{x, y, z, nullptr, count};
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    // note: the scratch arrays never overlap; through the vectors the loops
+    // below would reload every data pointer after each store
+    float* const values = s.noise.data();
+    float* const radius = s.radius.data();
+    float* const shape = s.shape.data();
+    float* const mask = s.mask.data();
+    float* const ridge = s.ridge.data();
+    double* const mountainHigh = s.mountainHigh.data();
+    double* const mountainLow = s.mountainLow.data();
+    uint8_t* const ridgeKnown = s.ridgeKnown.data();
+
+    // The samples still in play are kept packed (sampling::PackedSamples), so
+    // that each layer is one pass of vector lanes that drops the decided ones
+    // and one contiguous pass of coordinates for the noise call.
+    int32_t* const id = s.pending.data();
+    float* const px = s.px.data();
+    float* const py = s.py.data();
+    float* const pz = s.pz.data();
+    float* const partialSum = s.packedSum.data();
+    float* const sumAbove = s.above.data();
+    float* const sumBelow = s.below.data();
+    // note: the packed arrays are filled by the first step (or here, when
+    // the thresholds do not apply), not copied first
+    const bool solvedForSum = noiseScale > 0.0f;
+    if (!solvedForSum) {
+        std::copy_n(x, count, px);
+        std::copy_n(y, count, py);
+        std::copy_n(z, count, pz);
+        std::fill_n(partialSum, count, 0.0f);
+        for (int32_t p = 0; p < count; ++p) {
+            id[p] = p;
+        }
+    }
+
+    // note: the callers pass the samples the radius test left undecided, so
+    // the widest interval would not decide them either: each one goes
+    // straight to the noise terms, in classify's order
+    float* const shapeNoiseValues = s.shapeNoise.data();
+    shapeNoisePacked(x, y, z, count, shapeNoiseValues);
+    if (!mountainsAlwaysZero) {
+        for (int32_t p = 0; p < count; ++p) {
+            s.slots[p] = p;
+            mountainHigh[p] = mountainHighAll;
+            mountainLow[p] = 0.0;
+            ridge[p] = 0.0f;
+            ridgeKnown[p] = 0;
+        }
+        maskValues(samples, s.slots.data(), count, mask);
+        if (!maskIsConstant) {
+            for (int32_t p = 0; p < count; ++p) {
+                mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask[p])};
+            }
+        }
+        // note: where the worst case of the mountain term is wider than the
+        // whole base interval, the ridge settles more than any base layer, so
+        // it is evaluated next and the mountain term (the float product the
+        // exact value subtracts) is then known; elsewhere the base layers go
+        // first and the ridge only where they leave the sample undecided.
+        // base(u) = (u < 0 ? 3u : u) * noiseScale spans this over |sum| <= remaining[0]
+        const double baseWidth = (1.0 + negativeBaseFactor) * remaining[0] * std::fabs(double{noiseScale});
+        int32_t withMountains = 0;
+        for (int32_t p = 0; p < count; ++p) {
+            if (std::max(0.0f, mask[p]) != 0.0f && mountainHigh[p] > baseWidth) {
+                s.slots[withMountains++] = p;
+                ridgeKnown[p] = 1;
+            }
+        }
+        ridgeTerms(samples, s.slots.data(), withMountains, values);
+        for (int32_t q = 0; q < withMountains; ++q) {
+            const int32_t p = s.slots[q];
+            ridge[p] = values[q];
+            const float mountain = std::max(0.0f, values[q]) * std::max(0.0f, mask[p]);
+            mountainHigh[p] = mountain;
+            mountainLow[p] = mountain;
+        }
+    }
+
+    sampling::DecidedIds decided{s.aboveIds.data(), 0, enableCaves ? s.solidIds.data() : nullptr, 0};
+    // note: the interval test is solved for the sum once per sample
+    // (noiseScale > 0), so a layer costs two comparisons. They run in float:
+    // the thresholds are rounded outward past the rounding of a float sum
+    // plus or minus the rest (both within remaining[0] in magnitude; see
+    // thresholdTerms), so a float verdict implies the exact one
+    // the radius and shape term of each sample too (read by the densityRange
+    // path, the cave step and the exact values)
+    const sampling::ThresholdInputs inputs{x,
+                                           y,
+                                           z,
+                                           shapeNoiseValues,
+                                           noiseScale * density::shapeAmplitude,
+                                           mountainsAlwaysZero ? nullptr : mountainLow,
+                                           mountainsAlwaysZero ? nullptr : mountainHigh};
+    sampling::sumThresholds(thresholdTerms(), inputs, count, radius, shape, sumAbove, sumBelow);
+    const sampling::PackedSamples packed{id, px, py, pz, partialSum, sumAbove, sumBelow};
+    int64_t terms = count;
+    int32_t pendingCount = count;
+    for (int32_t layer = 0;; ++layer) {
+        const double rest = remaining[layer];
+        int32_t kept = 0;
+        if (solvedForSum && layer == 0) {
+            kept = sampling::keepFirstUndecided(x, y, z, packed, pendingCount, floatAtLeast(rest), decided);
+        } else if (solvedForSum) {
+            kept = sampling::keepUndecided(packed, pendingCount, floatAtLeast(rest), decided);
+        } else {
+            for (int32_t q = 0; q < pendingCount; ++q) {
+                const int32_t p = id[q];
+                const TerrainRange range = densityRange(
+                    shape[p], shape[p], double{partialSum[q]} - rest, double{partialSum[q]} + rest,
+                    mountainsAlwaysZero ? 0.0 : mountainHigh[p], radius[p]);
+                if (range.low > 0.0) {
+                    decided.above[decided.aboveCount++] = p;
+                } else if (range.high < 0.0) {
+                    if (decided.solid != nullptr) {
+                        decided.solid[decided.solidCount++] = p;
+                    }
+                } else {
+                    id[kept] = p;
+                    px[kept] = px[q];
+                    py[kept] = py[q];
+                    pz[kept] = pz[q];
+                    partialSum[kept] = partialSum[q];
+                    ++kept;
+                }
+            }
+        }
+        pendingCount = kept;
+        if (kept == 0 || layer >= noiseLayers) {
+            break;
+        }
+        baseLayerNoisePacked(layer, px, py, pz, kept, values);
+        const float amplitude = baseAmplitude[layer];
+        for (int32_t q = 0; q < kept; ++q) {
+            partialSum[q] = partialSum[q] + values[q] * amplitude;
+        }
+        if (partial != nullptr) {
+            // the sum so far, which an exact value can continue
+            for (int32_t q = 0; q < kept; ++q) {
+                partial->sum[id[q]] = partialSum[q];
+                partial->layers[id[q]] = static_cast<uint8_t>(layer + 1);
+            }
+        }
+        terms += kept;
+    }
+    std::fill_n(above, count, uint8_t{0});
+    for (int32_t n = 0; n < decided.aboveCount; ++n) {
+        above[decided.above[n]] = 1;
+    }
+    for (int32_t n = 0; n < decided.solidCount; ++n) {
+        // proven solid: only a cave can change that
+        const int32_t p = decided.solid[n];
+        SampleRecord record{0.0f, shape[p], 0.0f, 0, 0, 0};
+        above[p] = settle(x[p], y[p], z[p], radius[p], TerrainRange{-1.0, -1.0}, record) ? 1 : 0;
+    }
+    // every layer summed and still undecided: the exact value settles it, the
+    // ridge evaluated for all of them in one batch where the mask needs it
+    int32_t withMountains = 0;
+    for (int32_t q = 0; q < pendingCount && !mountainsAlwaysZero; ++q) {
+        const int32_t p = id[q];
+        if (ridgeKnown[p] == 0 && std::max(0.0f, mask[p]) != 0.0f) {
+            s.slots[withMountains++] = p;
+        }
+    }
+    ridgeTerms(samples, s.slots.data(), withMountains, values);
+    for (int32_t n = 0; n < withMountains; ++n) {
+        ridge[s.slots[n]] = values[n];
+    }
+    for (int32_t q = 0; q < pendingCount; ++q) {
+        const int32_t p = id[q];
+        SampleRecord record{0.0f, shape[p], partialSum[q], static_cast<int16_t>(std::max(noiseLayers, 0)),
+                            0,    0};
+        const float sampleMask = mountainsAlwaysZero ? 0.0f : mask[p];
+        const float sampleRidge = mountainsAlwaysZero ? 0.0f : ridge[p];
+        completeExactFrom(x[p], y[p], z[p],
+                          terrainFromParts(shape[p], partialSum[q], sampleMask, sampleRidge), record);
+        above[p] = record.value > 0.0f ? 1 : 0;
+    }
+    return terms;
+}
+
+void DensitySampler::finishBatch(const SampleBatch& samples) const {
+    const int32_t count = samples.count;
+    if (!provable) {
+        for (int32_t p = 0; p < count; ++p) {
+            finish(samples.x[p], samples.y[p], samples.z[p], *samples.record[p]);
+        }
+        return;
+    }
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    float* const values = s.noise.data();
+    // the samples still to finish, and among them those without a shape term
+    int32_t open = 0;
+    int32_t shapeless = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const SampleRecord& record = *samples.record[p];
+        if (record.exact == 0) {
+            s.pending[open++] = p;
+            if (record.layer < 0) {
+                s.slots[shapeless++] = p;
+            }
+        }
+    }
+    shapeNoise(samples, s.slots.data(), shapeless, values);
+    for (int32_t q = 0; q < shapeless; ++q) {
+        SampleRecord& record = *samples.record[s.slots[q]];
+        record.shape = shapeFromNoise(values[q]);
+        record.sum = 0.0f;
+        record.layer = 0;
+    }
+    // each layer for the samples that have summed the ones before it
+    for (int32_t layer = 0; layer < noiseLayers; ++layer) {
+        int32_t due = 0;
+        for (int32_t q = 0; q < open; ++q) {
+            if (samples.record[s.pending[q]]->layer == layer) {
+                s.slots[due++] = s.pending[q];
+            }
+        }
+        if (due == 0) {
+            continue;
+        }
+        baseLayerNoise(layer, samples, s.slots.data(), due, values);
+        const float amplitude = baseAmplitude[layer];
+        for (int32_t q = 0; q < due; ++q) {
+            SampleRecord& record = *samples.record[s.slots[q]];
+            record.sum = record.sum + values[q] * amplitude;
+            record.layer = static_cast<int16_t>(layer + 1);
+        }
+    }
+    mountainParts(samples, s.pending.data(), open, s.mask.data(), s.ridge.data());
+    for (int32_t q = 0; q < open; ++q) {
+        const int32_t p = s.pending[q];
+        SampleRecord& record = *samples.record[p];
+        record.layer = static_cast<int16_t>(std::max(noiseLayers, 0));
+        completeExactFrom(samples.x[p], samples.y[p], samples.z[p],
+                          terrainFromParts(record.shape, record.sum, s.mask[q], s.ridge[q]), record);
+    }
+}
+
+int64_t DensitySampler::exactBatch(const float* x, const float* y, const float* z, int32_t count, float* out,
+                                   const PartialSums* partial) const {
+    if (!provable) {
+        for (int32_t p = 0; p < count; ++p) {
+            out[p] = density(x[p], y[p], z[p]);
+        }
+        return 0;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    float* const values = s.noise.data();
+    float* const shape = s.shape.data();
+    float* const mask = s.mask.data();
+    float* const ridge = s.ridge.data();
+    // the samples packed by the layers they have summed, fewest first, so
+    // that the samples due for layer L are always the first ones
+    int32_t* const order = s.pending.data();
+    float* const px = s.px.data();
+    float* const py = s.py.data();
+    float* const pz = s.pz.data();
+    float* const sum = s.packedSum.data();
+    const int32_t layers = std::max(noiseLayers, 0);
+    int32_t startsBelow[maxLayers + 2] = {}; // samples that start before layer L
+    auto startOf = [&](int32_t p) {
+        return partial != nullptr ? std::min<int32_t>(partial->layers[p], layers) : 0;
+    };
+    for (int32_t p = 0; p < count; ++p) {
+        ++startsBelow[startOf(p) + 1];
+    }
+    for (int32_t layer = 0; layer <= layers; ++layer) {
+        startsBelow[layer + 1] += startsBelow[layer];
+    }
+    int32_t placed[maxLayers + 1];
+    std::copy_n(startsBelow, layers + 1, placed);
+    for (int32_t p = 0; p < count; ++p) {
+        const int32_t start = startOf(p);
+        const int32_t q = placed[start]++;
+        order[q] = p;
+        px[q] = x[p];
+        py[q] = y[p];
+        pz[q] = z[p];
+        sum[q] = start > 0 ? partial->sum[p] : 0.0f;
+    }
+    int64_t terms = count;
+    // finish's steps: the shape term, the layers not yet summed, in order,
+    // then the mask and, where it is above 0, the ridge
+    shapeNoisePacked(px, py, pz, count, values);
+    for (int32_t q = 0; q < count; ++q) {
+        shape[q] = shapeFromNoise(values[q]);
+    }
+    for (int32_t layer = 0; layer < layers; ++layer) {
+        const int32_t due = startsBelow[layer + 1];
+        baseLayerNoisePacked(layer, px, py, pz, due, values);
+        const float amplitude = baseAmplitude[layer];
+        for (int32_t q = 0; q < due; ++q) {
+            sum[q] = sum[q] + values[q] * amplitude;
+        }
+        terms += due;
+    }
+    int32_t* const everySample = s.everySample.data();
+    for (int32_t q = 0; q < count; ++q) {
+        everySample[q] = q;
+    }
+    mountainParts(SampleBatch{px, py, pz, nullptr, count}, everySample, count, mask, ridge);
+    for (int32_t q = 0; q < count; ++q) {
+        SampleRecord record{0.0f, shape[q], sum[q], static_cast<int16_t>(layers), 0, 0};
+        completeExactFrom(px[q], py[q], pz[q], terrainFromParts(shape[q], sum[q], mask[q], ridge[q]), record);
+        out[order[q]] = record.value;
+    }
+    return terms;
+}

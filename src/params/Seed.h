@@ -1,0 +1,30 @@
+// A planet seed: one number that picks the three noise offsets (base shape,
+// mountains, mountain mask), so a new planet needs no typed offsets. The app's
+// "Seed" field and "Random" button and `veltrane-bake --seed N` all go
+// through offsetsForSeed, so one seed gives one planet everywhere. The
+// process-wide noise seed (1337) is not touched.
+//
+// The mapping, fixed for good (presets keep the offsets themselves):
+//   a SplitMix64 sequence starts from the seed; its first nine outputs, in the
+//   order noise x, y, z, mountain x, y, z, mask x, y, z, each give u = (top 24
+//   bits) / 2^24 in [0, 1); the component is low + u * (high - low) computed
+//   in double, rounded to three decimals (what the panel shows) and stored as
+//   a float. Noise offsets lie in [-10, 10) (the panel's slider range),
+//   mountain and mask offsets in [-1000, 1000).
+#pragma once
+
+#include <cstdint>
+
+#include <glm/vec3.hpp>
+
+#include "params/PlanetParameters.h"
+
+struct SeedOffsets {
+    glm::vec3 noiseOffset;    // offset of the base-shape noise
+    glm::vec3 mountainOffset; // offset of the mountain noise
+    glm::vec3 maskOffset;     // offset of the mountain-mask noise
+};
+
+SeedOffsets offsetsForSeed(uint32_t seed);
+// Writes the seed's three offsets into the settings; every other value stays.
+void applySeed(uint32_t seed, PlanetSettings& settings);

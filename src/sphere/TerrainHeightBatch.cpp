@@ -1,0 +1,198 @@
+// The surface generator's terrain heights for blocks of vertices at a time:
+// each noise layer is evaluated for a whole block by the vectorised batch
+// noise (noise/NoiseBatch.h), and the sums, the ridge shaping (powf per
+// vertex, through libm) and the final displacement run as plain loops over
+// the block in the scalar code's order of operations, so every vertex gets
+// the bits terrain::applyHeightTo gives it.
+//
+// Cost: noiseLayers + detailLevel (when the mountains matter) batch noise
+// calls per block, plus one for the mask unless its point is provably the
+// same for every vertex (a zero mask roughness). Blocks go to the TBB worker
+// pool; the arrays of a block live on the stack, nothing is allocated.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "noise/NoiseBatch.h"
+#include "noise/NoiseGenerator.h"
+#include "sphere/Planet.h"
+#include "sphere/TerrainHeight.h"
+
+using namespace terrain;
+
+namespace {
+
+constexpr size_t blockSize = 256; // vertices per block: a few kilobytes of arrays, all in cache
+
+// The coordinates of one noise layer, point * frequency + offset per axis,
+// then their noise.
+struct LayerInput {
+    float x[blockSize];
+    float y[blockSize];
+    float z[blockSize];
+};
+
+struct Block {
+    size_t count;        // vertices in this block
+    float px[blockSize]; // positions as they are before the displacement
+    float py[blockSize];
+    float pz[blockSize];
+    float base[blockSize]; // Planet::baseNoise
+    float mask[blockSize]; // the mask's noise value, before its scale and clamp
+    float mountain[blockSize];
+};
+
+void noiseOfLayer(const NoiseGenerator& noise, const float* px, const float* py, const float* pz,
+                  size_t count, float frequency, const glm::vec3& offset, LayerInput& in, float* out) {
+    for (size_t i = 0; i < count; ++i) {
+        in.x[i] = px[i] * frequency + offset.x;
+        in.y[i] = py[i] * frequency + offset.y;
+        in.z[i] = pz[i] * frequency + offset.z;
+    }
+    noise::getNoiseBatch(noise, in.x, in.y, in.z, out, count);
+}
+
+// Planet::baseNoise for the block.
+void baseOfBlock(const Planet& planet, Block& block, LayerInput& in) {
+    float sum[blockSize];
+    float n[blockSize];
+    std::fill_n(sum, block.count, 0.0f);
+    float frequency = planet.noiseRoughnessBase;
+    float amplitude = 1.0f;
+    for (int32_t layer = 0; layer < planet.noiseLayers; ++layer) {
+        noiseOfLayer(planet.noiseSettings, block.px, block.py, block.pz, block.count, frequency,
+                     planet.noiseOffset, in, n);
+        for (size_t i = 0; i < block.count; ++i) {
+            sum[i] = sum[i] + n[i] * amplitude;
+        }
+        frequency = frequency * planet.noiseRoughnessScalar;
+        amplitude = amplitude * planet.noisePersistence;
+    }
+    for (size_t i = 0; i < block.count; ++i) {
+        float s = sum[i];
+        if (s < 0.0f) {
+            s = s * negativeBaseFactor;
+        }
+        block.base[i] = s * planet.noiseScale;
+    }
+}
+
+// The mask's noise value. With a zero roughness every finite point's mask
+// coordinate is (+-0 * 50) + offset, exactly the offset when no component of
+// it is zero, so one evaluation serves the whole block.
+void maskOfBlock(const Planet& planet, Block& block, LayerInput& in, bool pointIsOffset) {
+    const float roughness = planet.mountainRoughness;
+    const glm::vec3& offset = planet.maskOffset;
+    bool allFinite = true;
+    for (size_t i = 0; i < block.count; ++i) {
+        allFinite = allFinite && std::isfinite(block.px[i]) && std::isfinite(block.py[i]) &&
+                    std::isfinite(block.pz[i]);
+    }
+    if (pointIsOffset && allFinite) {
+        std::fill_n(block.mask, block.count, planet.noiseSettings.getNoise(offset.x, offset.y, offset.z));
+        return;
+    }
+    for (size_t i = 0; i < block.count; ++i) {
+        in.x[i] = (roughness * block.px[i]) * maskFrequencyScale + offset.x;
+        in.y[i] = (roughness * block.py[i]) * maskFrequencyScale + offset.y;
+        in.z[i] = (roughness * block.pz[i]) * maskFrequencyScale + offset.z;
+    }
+    noise::getNoiseBatch(planet.noiseSettings, in.x, in.y, in.z, block.mask, block.count);
+}
+
+// Planet::mountainNoise at the shifted points of the block.
+void mountainOfBlock(const Planet& planet, Block& block, LayerInput& in) {
+    float qx[blockSize], qy[blockSize], qz[blockSize];
+    float sum[blockSize], weight[blockSize], n[blockSize];
+    for (size_t i = 0; i < block.count; ++i) {
+        qx[i] = block.px[i] + mountainShift;
+        qy[i] = block.py[i] + mountainShift;
+        qz[i] = block.pz[i] + mountainShift;
+        sum[i] = 0.0f;
+        weight[i] = 1.0f;
+    }
+    float frequency = planet.mountainFrequency * mountainFrequencyScale;
+    float amplitude = 1.0f;
+    for (int32_t layer = 0; layer < planet.detailLevel; ++layer) {
+        noiseOfLayer(planet.noiseSettings, qx, qy, qz, block.count, frequency, planet.mountainOffset, in, n);
+        for (size_t i = 0; i < block.count; ++i) {
+            float ridge = std::pow(std::fabs(1.0f - std::fabs(n[i])), planet.power);
+            ridge = ridge * weight[i];
+            float w = ridge * planet.gain;
+            w = w > 0.0f ? w : 0.0f;
+            w = w < 1.0f ? w : 1.0f;
+            weight[i] = w;
+            sum[i] = sum[i] + ridge * amplitude;
+        }
+        frequency = frequency * planet.detailLacunarity;
+        amplitude = amplitude * planet.detailPersistence;
+    }
+    for (size_t i = 0; i < block.count; ++i) {
+        const float scaledSum = sum[i] * planet.mountainHeight;
+        block.mountain[i] = static_cast<float>(static_cast<double>(scaledSum) * mountainSumScale +
+                                               static_cast<double>(planet.baseHeight));
+    }
+}
+
+// The tail of applyHeightTo: mask scale and clamp, the height, the move
+// along the radius, the normal cleared.
+void displaceBlock(const Planet& planet, const Block& block, Vertex* vertices) {
+    for (size_t i = 0; i < block.count; ++i) {
+        float mountainMask = block.mask[i] * planet.noiseScale;
+        if (mountainMask < 0.0f) {
+            mountainMask = 0.0f;
+        }
+        if (static_cast<double>(mountainMask) > maskCeiling) {
+            mountainMask = static_cast<float>(maskCeiling);
+        }
+        const float height = planet.showMountainMask
+                                 ? mountainMask
+                                 : std::max(block.mountain[i], 0.0f) * mountainMask + block.base[i];
+        const float x = block.px[i];
+        const float y = block.py[i];
+        const float z = block.pz[i];
+        const float inverseLength = 1.0f / std::sqrt(x * x + y * y + z * z);
+        const float radius = 1.0f + height;
+        vertices[i].position = glm::vec3((x * inverseLength) * radius, (y * inverseLength) * radius,
+                                         (z * inverseLength) * radius);
+        vertices[i].normal = glm::vec3(0.0f);
+    }
+}
+
+} // namespace
+
+void terrain::applyHeightsBatched(Planet& planet, bool mountainsMatter) {
+    const glm::vec3& maskOffset = planet.maskOffset;
+    const bool maskPointIsOffset = planet.mountainRoughness == 0.0f && maskOffset.x != 0.0f &&
+                                   maskOffset.y != 0.0f && maskOffset.z != 0.0f &&
+                                   std::isfinite(maskOffset.x) && std::isfinite(maskOffset.y) &&
+                                   std::isfinite(maskOffset.z);
+    const size_t count = planet.vertices.size();
+    const size_t blocks = (count + blockSize - 1) / blockSize;
+    // every vertex is computed alone and in full, so the order of work changes nothing
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, blocks, 4), [&](const tbb::blocked_range<size_t>& range) {
+        Block block;
+        LayerInput in;
+        for (size_t b = range.begin(); b != range.end(); ++b) {
+            const size_t first = b * blockSize;
+            Vertex* vertices = planet.vertices.data() + first;
+            block.count = std::min(blockSize, count - first);
+            for (size_t i = 0; i < block.count; ++i) {
+                block.px[i] = vertices[i].position.x;
+                block.py[i] = vertices[i].position.y;
+                block.pz[i] = vertices[i].position.z;
+            }
+            baseOfBlock(planet, block, in);
+            maskOfBlock(planet, block, in, maskPointIsOffset);
+            if (mountainsMatter) {
+                mountainOfBlock(planet, block, in);
+            } else {
+                std::fill_n(block.mountain, block.count, 0.0f);
+            }
+            displaceBlock(planet, block, vertices);
+        }
+    });
+}

@@ -1,0 +1,32 @@
+// Both generators' panels share one layout: a window wide enough on first use
+// for the longest label, the table's rows, then the frame time.
+#include "ui/GeneratorPanels.h"
+
+#include <imgui.h>
+
+#include "params/PanelTable.h"
+#include "sphere/Planet.h"
+#include "ui/PanelFit.h"
+#include "ui/PanelRows.h"
+
+namespace {
+
+constexpr float panelWidth = 580.0f;
+
+} // namespace
+
+void drawControls(Planet& planet) {
+    const GeneratorKind kind = planet.kind();
+    // Wide enough on first use that the longest label is not cut off; the
+    // height fits the contents. The user's own layout wins afterwards.
+    ImGui::SetNextWindowSize(ImVec2(panelWidth, 0.0f), ImGuiCond_FirstUseEver);
+    ImGui::Begin(panelTitle(kind));
+    keepWindowInsideDisplay();
+    pushItemWidthForLabel(panelLongestLabel(kind));
+    planet.regenerate |= drawPanelRows(planet, panelRows(kind));
+
+    const float framerate = ImGui::GetIO().Framerate;
+    ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", 1000.0f / framerate, framerate);
+    ImGui::PopItemWidth();
+    ImGui::End();
+}

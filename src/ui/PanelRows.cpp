@@ -1,0 +1,75 @@
+// Drawing a panel table: one Dear ImGui widget per row, chosen by the row
+// kind and the parameter's type, then the row's clamp. Linear in the rows,
+// with a name lookup over the parameter table per widget row.
+#include "ui/PanelRows.h"
+
+#include <cassert>
+
+#include <glm/vec3.hpp>
+#include <imgui.h>
+
+#include "params/PlanetParameters.h"
+#include "sphere/Planet.h"
+
+namespace {
+
+// Draws one widget row; true when the widget changed the value.
+bool drawWidget(const PanelRow& row, const PlanetParameter& parameter, void* address) {
+    switch (row.kind) {
+    case PanelRowKind::Checkbox:
+        assert(parameter.type == ParameterType::Bool && "a checkbox row needs a true/false parameter");
+        return ImGui::Checkbox(row.label, static_cast<bool*>(address));
+    case PanelRowKind::Colour:
+        assert(parameter.type == ParameterType::Vec3 && "a colour row needs a three-number parameter");
+        return ImGui::ColorEdit3(row.label, &static_cast<glm::vec3*>(address)->x,
+                                 ImGuiColorEditFlags_NoAlpha);
+    case PanelRowKind::Slider:
+        break;
+    case PanelRowKind::Heading:
+    case PanelRowKind::Note:
+        assert(false && "text rows have no widget");
+        return false;
+    }
+    switch (parameter.type) {
+    case ParameterType::Int:
+        return ImGui::SliderInt(row.label, static_cast<int32_t*>(address), static_cast<int>(row.dragLow),
+                                static_cast<int>(row.dragHigh), row.format);
+    case ParameterType::Float:
+        return ImGui::SliderFloat(row.label, static_cast<float*>(address), row.dragLow, row.dragHigh,
+                                  row.format);
+    case ParameterType::Vec3:
+        return ImGui::SliderFloat3(row.label, &static_cast<glm::vec3*>(address)->x, row.dragLow, row.dragHigh,
+                                   row.format);
+    case ParameterType::Bool:
+        break;
+    }
+    assert(false && "a slider row needs a number or three-number parameter");
+    return false;
+}
+
+} // namespace
+
+bool drawPanelRows(Planet& planet, std::span<const PanelRow> rows) {
+    const GeneratorKind kind = planet.kind();
+    bool rebuild = false;
+    for (const PanelRow& row : rows) {
+        if (row.kind == PanelRowKind::Heading) {
+            ImGui::TextUnformatted("");
+            ImGui::TextUnformatted(row.label);
+            continue;
+        }
+        if (row.kind == PanelRowKind::Note) {
+            ImGui::TextUnformatted(row.label);
+            continue;
+        }
+        const PlanetParameter* parameter = findPlanetParameter(row.parameter);
+        assert(parameter != nullptr && "a panel row names a member that is not in the parameter table");
+        void* address = parameterAddress(planet, *parameter);
+        assert(address != nullptr && "a panel row names a member this generator lacks");
+        const bool changed = drawWidget(row, *parameter, address);
+        rebuild |= changed && row.edit == RowEdit::Rebuilds;
+        // the clamp reads the same row, so a value typed into the widget is held at once
+        clampToPanelRange(planet, kind, *parameter);
+    }
+    return rebuild;
+}

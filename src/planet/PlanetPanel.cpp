@@ -27,6 +27,7 @@ constexpr PanelRow rows[] = {
     slider("Noise Layers", "noiseLayers", 1, 10, "%d", rebuilds),
     slider("Noise Persistence", "noisePersistence", 0.0f, 1.0f, "%.3f", rebuilds),
     slider("Noise Offset", "noiseOffset", -10.0f, 10.0f, "%.3f", rebuilds),
+    slider("Shape Offset", "shapeOffset", -10000.0f, 10000.0f, "%.3f", rebuilds),
 
     heading("Mountain Variables:"),
     slider("Offset", "mountainOffset", -10000.0f, 10000.0f, "%.3f", rebuilds),

@@ -391,11 +391,15 @@ MeshView meshView(const ExportMesh& mesh) {
 }
 
 bool exportPlanet(const std::string& path, MeshFormat format, const Planet& planet,
-                  const ExportOptions& options, std::string& error) {
+                  const ExportOptions& options, std::vector<WrittenMesh>& written, std::string& error) {
     ExportOptions used = options;
     if (format != MeshFormat::Glb) {
         used.levels = 1; // note: OBJ and PLY hold one mesh; levels would only cost time
     }
     const ExportMesh mesh = prepareExport(planet, used);
-    return exportMesh(path, format, meshView(mesh), error);
+    if (!exportMesh(path, format, meshView(mesh), error)) {
+        return false;
+    }
+    written.push_back(WrittenMesh{path, mesh.positions.size(), mesh.indices.size() / 3});
+    return true;
 }

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -41,7 +42,15 @@ MeshView meshView(const ExportMesh& mesh);
 // failure (no partial file is left).
 bool exportMesh(const std::string& path, MeshFormat format, const MeshView& mesh, std::string& error);
 
+// What a mesh file holds as written: after cleaning, and for one level.
+struct WrittenMesh {
+    std::string path;
+    size_t vertices = 0;
+    size_t triangles = 0;
+};
+
 // Prepares the planet's export mesh (prepareExport) and writes it; the
-// levels of detail go only into a .glb. False with a message on any failure.
+// levels of detail go only into a .glb. written lists each file written with
+// its counts. False with a message on any failure.
 bool exportPlanet(const std::string& path, MeshFormat format, const Planet& planet,
-                  const ExportOptions& options, std::string& error);
+                  const ExportOptions& options, std::vector<WrittenMesh>& written, std::string& error);

@@ -25,6 +25,7 @@
 #include "LibraryLines.h"
 #include "exchange/AtomicFile.h"
 #include "exchange/Heightmap.h"
+#include "exchange/LodFiles.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
 #include "exchange/SurfaceColour.h"
@@ -386,8 +387,12 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     // Every output is checked before any work, so a path that cannot be
     // written fails now, not after the whole generation.
-    for (const std::string* path : {&options.outputPath, &options.savePresetPath, &options.pngPath}) {
-        if (!path->empty() && !checkOutputPath(*path, error)) {
+    std::vector<std::string> outputs = {options.outputPath, options.savePresetPath, options.pngPath};
+    for (int32_t level = 1; level < options.lodLevels; ++level) {
+        outputs.push_back(lodFilePath(options.outputPath, level));
+    }
+    for (const std::string& path : outputs) {
+        if (!path.empty() && !checkOutputPath(path, error)) {
             return fail(err, bakeFailed, error);
         }
     }

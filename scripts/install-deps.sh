@@ -8,7 +8,7 @@ packages=(
   libglfw3-dev libglew-dev libglm-dev libimgui-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libmeshoptimizer-dev zlib1g-dev libtbb-dev libhwy-dev
-  xvfb xauth xdotool imagemagick x11-utils mesa-utils python3
+  xvfb xauth xdotool imagemagick x11-utils mesa-utils python3 assimp-utils
   clang-14 libclang-rt-14-dev
 )
 

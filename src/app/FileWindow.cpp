@@ -136,18 +136,22 @@ bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
     if (!meshFormatFromPath(file, format)) {
         return report(false, "Export mesh failed: " + file + " must end in .glb, .obj or .ply");
     }
-    // Levels of detail only fit a .glb.
-    const ExportMesh mesh =
-        prepareExport(planet, ExportOptions{false, format == MeshFormat::Glb ? lodLevels : 1});
+    // Every format takes levels: each coarser one goes to a file beside this one.
+    std::vector<WrittenMesh> written;
     std::string error;
-    if (!::exportMesh(file, format, meshView(mesh), error)) {
+    if (!exportPlanet(file, format, planet, ExportOptions{false, lodLevels}, written, error)) {
         return report(false, "Export mesh failed: " + error);
     }
-    const std::string levels = mesh.coarserLevels.empty()
-                                   ? ""
-                                   : " with " + std::to_string(mesh.coarserLevels.size()) + " coarser levels";
-    return report(true, "Exported " + std::to_string(mesh.positions.size()) + " vertices and " +
-                            std::to_string(mesh.indices.size() / 3) + " triangles" + levels + " to " + file);
+    std::string text = "Exported " + std::to_string(written[0].vertices) + " vertices and " +
+                       std::to_string(written[0].triangles) + " triangles to " + file;
+    if (written.size() > 1) {
+        text += ", and " + std::to_string(written.size() - 1) + " coarser levels beside it:";
+        for (size_t level = 1; level < written.size(); ++level) {
+            text += (level > 1 ? ", " : " ") + written[level].path + " (" +
+                    std::to_string(written[level].triangles) + " triangles)";
+        }
+    }
+    return report(true, text);
 }
 
 bool FileWindow::exportHeightmap(const Planet& planet, const std::string& file) {

@@ -1,8 +1,9 @@
 // The "File" window: a path field and four buttons that get a planet out of
 // the app and back in: "Save preset", "Load preset", "Export mesh" (.glb,
-// .obj or .ply by the path's extension; a .glb with "LOD levels" levels of
-// detail), "Screenshot" (PNG of the window) and "Heightmap" (16-bit PNGs
-// and a JSON sidecar).
+// .obj or .ply by the path's extension; with "LOD levels" above 1 each
+// coarser level goes to a file of the same format beside it, PATH-lodI.EXT),
+// "Screenshot" (PNG of the window) and "Heightmap" (16-bit PNGs and a JSON
+// sidecar).
 //
 // Every result is shown in the window and written to standard output. A
 // preset is checked whole before any value reaches the planet, so a bad file
@@ -22,7 +23,7 @@ public:
     std::string message;             // result of the last action, shown under the buttons
     bool messageIsError = false;     // shown in red when set
     std::string pendingScreenshot;   // a requested screenshot waiting for the frame to be drawn
-    int lodLevels = 1;               // levels of detail an exported .glb carries, the full mesh included
+    int lodLevels = 1;               // levels of detail an export writes, the full mesh included
     WindowPlacement placement;       // where the app wants it: its width, and the most height it may take
 
     // Draws the window; call inside the GUI frame, after the generator's panel.

@@ -2,7 +2,8 @@
 // colours, normals, 1-based faces), binary little-endian PLY (positions,
 // normals, 8-bit colours, uint32 faces) and glTF 2.0 binary (.glb: POSITION
 // with bounds, NORMAL, COLOR_0, uint32 indices, a metallic-roughness
-// material, and the levels of detail as MSFT_lod nodes).
+// material, one node and one mesh). Levels of detail are files of their own
+// (LodFiles.h); a level's file says which level it is and its error bound.
 //
 // Every file is written to a temporary name in the destination's directory
 // and renamed over the destination only once it is complete and flushed, so a
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -31,17 +33,27 @@ struct MeshView {
     std::span<const glm::vec3> normals;   // unit, one per position
     std::span<const uint32_t> indices;    // triangle list, three per triangle
     std::span<const glm::vec3> colours;   // per vertex, display colour 0..1; empty: none (white in PLY/glTF)
-    std::span<const LodLevel> coarserLevels; // .glb only: simplified levels over the same vertices
+    int32_t lodLevel = 0;                 // 0: the full mesh; i > 0: its level of detail i
+    float maxDeviation = 0.0f;            // level i's bound: no full-mesh vertex is further from its surface
 };
 
-// The view of a prepared export mesh.
+// The view of a prepared export mesh's full detail.
 MeshView meshView(const ExportMesh& mesh);
 
 // Writes the mesh in the format. False with a message naming the path on any
 // failure (no partial file is left).
 bool exportMesh(const std::string& path, MeshFormat format, const MeshView& mesh, std::string& error);
 
-// Prepares the planet's export mesh (prepareExport) and writes it; the
-// levels of detail go only into a .glb. False with a message on any failure.
+// What a mesh file holds as written: after cleaning, and for one level.
+struct WrittenMesh {
+    std::string path;
+    size_t vertices = 0;
+    size_t triangles = 0;
+};
+
+// Prepares the planet's export mesh (prepareExport) and writes it: the full
+// mesh to path and each coarser level to lodFilePath(path, i), in any format.
+// written lists each file written with its counts, in that order. False with
+// a message on any failure (the files written before it stay).
 bool exportPlanet(const std::string& path, MeshFormat format, const Planet& planet,
-                  const ExportOptions& options, std::string& error);
+                  const ExportOptions& options, std::vector<WrittenMesh>& written, std::string& error);

@@ -113,9 +113,11 @@ void DensitySampler::baseLayerNoisePacked(int32_t layer, const float* x, const f
 
 void DensitySampler::shapeNoisePacked(const float* x, const float* y, const float* z, int32_t count,
                                       float* out) const {
-    // shapeTerm's point: frequency * p (the same product as p * frequency)
+    // shapeTerm's point: frequency * p + offset (the same product as p * frequency)
     noise::PointScaling scaling;
     scaling.scale = basePlanetNoiseFrequency;
+    std::copy_n(shapeOffset, 3, scaling.offset);
+    scaling.withOffset = true;
     noise::getNoiseBatchScaled(noise, x, y, z, scaling, out, static_cast<size_t>(count));
 }
 
@@ -124,9 +126,9 @@ void DensitySampler::shapeNoise(const SampleBatch& samples, const int32_t* ids, 
     BatchScratch& s = scratch(static_cast<size_t>(count));
     for (int32_t q = 0; q < count; ++q) {
         const int32_t p = ids[q];
-        s.x[q] = basePlanetNoiseFrequency * samples.x[p];
-        s.y[q] = basePlanetNoiseFrequency * samples.y[p];
-        s.z[q] = basePlanetNoiseFrequency * samples.z[p];
+        s.x[q] = basePlanetNoiseFrequency * samples.x[p] + shapeOffset[0];
+        s.y[q] = basePlanetNoiseFrequency * samples.y[p] + shapeOffset[1];
+        s.z[q] = basePlanetNoiseFrequency * samples.z[p] + shapeOffset[2];
     }
     noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
 }

@@ -71,8 +71,9 @@ float MarchingCubes::density(const glm::vec3& p) {
     const float z = p.z;
 
     // large-scale shape, lowered by the base shape and raised by masked ridges
-    const float shapeNoise = noiseSettings.getNoise(
-        basePlanetNoiseFrequency * x, basePlanetNoiseFrequency * y, basePlanetNoiseFrequency * z);
+    const float shapeNoise = noiseSettings.getNoise(basePlanetNoiseFrequency * x + shapeOffset.x,
+                                                     basePlanetNoiseFrequency * y + shapeOffset.y,
+                                                     basePlanetNoiseFrequency * z + shapeOffset.z);
     const float shape = noiseScale * shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
     float terrain = shape - baseNoise(p);
     const float mask =

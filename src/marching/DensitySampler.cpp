@@ -80,8 +80,10 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
     noiseScale = planet.noiseScale;
     basePlanetNoiseFrequency = planet.basePlanetNoiseFrequency;
     mountainRoughness = planet.mountainRoughness;
+    const glm::vec3 baseOffset = planet.baseLayerOffset();
     for (int32_t a = 0; a < 3; ++a) {
-        noiseOffset[a] = planet.noiseOffset[a];
+        noiseOffset[a] = baseOffset[a];
+        shapeOffset[a] = planet.shapeOffset[a];
         maskOffset[a] = planet.maskOffset[a];
         mountainOffset[a] = planet.mountainOffset[a];
     }
@@ -164,8 +166,8 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
                             finite(mountainRoughness) && finite(mountainHeight) && finite(baseHeight) &&
                             finite(power) && finite(gain);
     for (int32_t a = 0; a < 3; ++a) {
-        parametersFinite =
-            parametersFinite && finite(noiseOffset[a]) && finite(maskOffset[a]) && finite(mountainOffset[a]);
+        parametersFinite = parametersFinite && finite(noiseOffset[a]) && finite(shapeOffset[a]) &&
+                           finite(maskOffset[a]) && finite(mountainOffset[a]);
     }
     provable = tablesFit && kindCovered && parametersFinite && sequencesFinite && ridgeFinite;
     if (!provable) {
@@ -188,8 +190,7 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
     mountainsAlwaysZero = mountainsAlwaysZero || ridgeHigh <= 0.0;
     mountainHighAll = mountainsAlwaysZero ? 0.0 : std::max(0.0, ridgeHigh) * std::max(0.0, maskHigh);
 
-    const float noOffset[3] = {0.0f, 0.0f, 0.0f};
-    const double shapeBound = noiseBound(largestArgument(basePlanetNoiseFrequency, 0.0, noOffset));
+    const double shapeBound = noiseBound(largestArgument(basePlanetNoiseFrequency, 0.0, shapeOffset));
     const double shapeA = double{noiseScale} * shapeAmplitude * (1.0 - shapeBound) * 0.5;
     const double shapeB = double{noiseScale} * shapeAmplitude * (1.0 + shapeBound) * 0.5;
     shapeLow = std::min(shapeA, shapeB);
@@ -223,8 +224,9 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
 }
 
 float DensitySampler::shapeTerm(float x, float y, float z) const {
-    return shapeFromNoise(noise.getNoise(basePlanetNoiseFrequency * x, basePlanetNoiseFrequency * y,
-                                         basePlanetNoiseFrequency * z));
+    return shapeFromNoise(noise.getNoise(basePlanetNoiseFrequency * x + shapeOffset[0],
+                                         basePlanetNoiseFrequency * y + shapeOffset[1],
+                                         basePlanetNoiseFrequency * z + shapeOffset[2]));
 }
 
 void DensitySampler::addBaseLayer(int32_t layer, float x, float y, float z, float& sum) const {

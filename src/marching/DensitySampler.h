@@ -152,7 +152,8 @@ private:
     NoiseGenerator noise;
     // parameters
     float noiseScale, basePlanetNoiseFrequency, mountainRoughness;
-    float noiseOffset[3], maskOffset[3], mountainOffset[3];
+    float noiseOffset[3]; // the base layers' offset: the planet's baseLayerOffset
+    float shapeOffset[3], maskOffset[3], mountainOffset[3];
     float mountainHeight, baseHeight, power, gain;
     bool capDepth, enableCaves;
     float caveMaskBaseMultiplier, caveMaskMultiplier, caveMultiplier;

@@ -21,6 +21,7 @@ constexpr PanelRow marchingCubesRows[] = {
     slider("Noise Layers", "noiseLayers", 1, 10, "%d", rebuilds),
     slider("Noise Persistence", "noisePersistence", 0.0f, 1.0f, "%.3f", rebuilds),
     slider("Noise Centre", "noiseOffset", -10.0f, 10.0f, "%.3f", rebuilds),
+    slider("Shape Offset", "shapeOffset", -10000.0f, 10000.0f, "%.3f", rebuilds),
 
     heading("Mountains:"),
     slider("Offset", "mountainOffset", -10000.0f, 10000.0f, "%.3f", rebuilds),
@@ -61,6 +62,7 @@ constexpr PanelRow planetRows[] = {
     slider("Noise Layers", "noiseLayers", 1, 10, "%d", rebuilds),
     slider("Noise Persistence", "noisePersistence", 0.0f, 1.0f, "%.3f", rebuilds),
     slider("Noise Offset", "noiseOffset", -10.0f, 10.0f, "%.3f", rebuilds),
+    slider("Shape Offset", "shapeOffset", -10000.0f, 10000.0f, "%.3f", rebuilds),
 
     heading("Mountain Variables:"),
     slider("Offset", "mountainOffset", -10000.0f, 10000.0f, "%.3f", rebuilds),

@@ -59,8 +59,8 @@ using T = ParameterType;
 
 // note: both panels clamp colour components to 0..255 although colours are
 // stored as 0..1, so only a negative component is refused.
-const std::array<PlanetParameter, 39>& table() {
-    static const std::array<PlanetParameter, 39> parameters = {
+const std::array<PlanetParameter, 40>& table() {
+    static const std::array<PlanetParameter, 40> parameters = {
         shared("planetRadius", T::Float, &P::planetRadius, freeRange, between(0.5, 10.0)),
         sphereOnly("meshDetail", T::Int, &P::meshDetail, between(2, 1000)),
         shared("noiseLayers", T::Int, &P::noiseLayers, between(1, 10), between(1, 10)),
@@ -71,6 +71,7 @@ const std::array<PlanetParameter, 39>& table() {
                between(1.0, 10.0)),
         shared("noiseOffset", T::Vec3, &P::noiseOffset, offsetRange, offsetRange),
         shared("noisePersistence", T::Float, &P::noisePersistence, between(0.0, 1.0), between(0.0, 1.0)),
+        shared("shapeOffset", T::Vec3, &P::shapeOffset, offsetRange, offsetRange),
         shared("mountainOffset", T::Vec3, &P::mountainOffset, offsetRange, offsetRange),
         shared("detailLevel", T::Int, &P::detailLevel, between(1, 10), between(1, 10)),
         shared("detailPersistence", T::Float, &P::detailPersistence, between(0.0, 1.0), between(0.0, 1.0)),

@@ -1,5 +1,5 @@
 // SplitMix64 (Steele, Lea and Flood): a 64-bit counter through a fixed
-// mixing function; nine draws per seed, a few nanoseconds in all.
+// mixing function; twelve draws per seed, a few nanoseconds in all.
 #include "params/Seed.h"
 
 #include <cmath>
@@ -44,6 +44,7 @@ SeedOffsets offsetsForSeed(uint32_t seed) {
     offsets.noiseOffset = draws.vectorBetween(-10.0, 10.0);
     offsets.mountainOffset = draws.vectorBetween(-1000.0, 1000.0);
     offsets.maskOffset = draws.vectorBetween(-1000.0, 1000.0);
+    offsets.shapeOffset = draws.vectorBetween(-1000.0, 1000.0);
     return offsets;
 }
 
@@ -52,4 +53,5 @@ void applySeed(uint32_t seed, PlanetSettings& settings) {
     settings.valueOf(*findPlanetParameter("noiseOffset")) = offsets.noiseOffset;
     settings.valueOf(*findPlanetParameter("mountainOffset")) = offsets.mountainOffset;
     settings.valueOf(*findPlanetParameter("maskOffset")) = offsets.maskOffset;
+    settings.valueOf(*findPlanetParameter("shapeOffset")) = offsets.shapeOffset;
 }

@@ -52,6 +52,11 @@ public:
     float noiseRoughnessScalar = 2.0f; // per-octave frequency factor
     glm::vec3 noiseOffset{0.0f};       // offset of the base-shape sample point
     float noisePersistence = 0.5f;     // per-octave amplitude factor
+    // Where on the noise the planet's shape is taken from: added to the
+    // argument of every base-shape layer (after noiseOffset) and of the
+    // marching cubes' large-scale shape noise. A seed sets it, so that each
+    // seed has its own continents; 0 leaves the shape as it was without it.
+    glm::vec3 shapeOffset{0.0f};
 
     // Mountains.
     glm::vec3 mountainOffset{0.0f}; // offset of the mountain sample point
@@ -135,6 +140,10 @@ public:
     // before the upload when regenerate is set. The sphere restarts its
     // erosion. False when the memory for the mesh ran out (marching cubes).
     virtual bool buildMesh();
+
+    // The offset every base-shape layer adds to its scaled point:
+    // noiseOffset + shapeOffset, the one sum every evaluator uses.
+    glm::vec3 baseLayerOffset() const { return noiseOffset + shapeOffset; }
 
     // Area-weighted vertex normals; expects the normals cleared beforehand.
     void computeNormals();

@@ -24,10 +24,10 @@ float Planet::baseNoise(const glm::vec3& point) {
     float sum = 0.0f;
     float frequency = noiseRoughnessBase;
     float amplitude = 1.0f;
+    const glm::vec3 offset = baseLayerOffset();
     for (int32_t layer = 0; layer < noiseLayers; ++layer) {
-        const float n =
-            noiseSettings.getNoise(point.x * frequency + noiseOffset.x, point.y * frequency + noiseOffset.y,
-                                   point.z * frequency + noiseOffset.z);
+        const float n = noiseSettings.getNoise(
+            point.x * frequency + offset.x, point.y * frequency + offset.y, point.z * frequency + offset.z);
         sum = sum + n * amplitude;
         frequency = frequency * noiseRoughnessScalar;
         amplitude = amplitude * noisePersistence;

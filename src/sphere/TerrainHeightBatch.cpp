@@ -62,9 +62,9 @@ void baseOfBlock(const Planet& planet, Block& block, LayerInput& in) {
     std::fill_n(sum, block.count, 0.0f);
     float frequency = planet.noiseRoughnessBase;
     float amplitude = 1.0f;
+    const glm::vec3 offset = planet.baseLayerOffset();
     for (int32_t layer = 0; layer < planet.noiseLayers; ++layer) {
-        noiseOfLayer(planet.noiseSettings, block.px, block.py, block.pz, block.count, frequency,
-                     planet.noiseOffset, in, n);
+        noiseOfLayer(planet.noiseSettings, block.px, block.py, block.pz, block.count, frequency, offset, in, n);
         for (size_t i = 0; i < block.count; ++i) {
             sum[i] = sum[i] + n[i] * amplitude;
         }

@@ -9,6 +9,7 @@
 
 #include "app/FileWindow.h"
 #include "exchange/ExportMesh.h"
+#include "exchange/LodFiles.h"
 #include "exchange/PlanetPreset.h"
 #include "marching/MarchingCubes.h"
 #include "support/MeshFileReaders.h"
@@ -116,9 +117,19 @@ TEST(FileWindowActions, ExportAndScreenshotCheckTheExtension) {
     const MeshCounts counts = readObj(scratch / "planet.obj");
     EXPECT_EQ(counts.vertices, exported.positions.size());
     EXPECT_EQ(counts.triangles, exported.indices.size() / 3);
+    // levels for every format, beside the file, as the bake tool writes them
     window.lodLevels = 3;
-    ASSERT_TRUE(window.exportMesh(planet, (scratch / "planet.glb").string())) << window.message;
-    EXPECT_NE(window.message.find("with 2 coarser levels"), std::string::npos) << window.message;
+    for (const char* name : {"planet.glb", "planet.ply", "planet.obj"}) {
+        ASSERT_TRUE(window.exportMesh(planet, (scratch / name).string())) << window.message;
+        EXPECT_NE(window.message.find("and 2 coarser levels beside it: " +
+                                      lodFilePath((scratch / name).string(), 1)),
+                  std::string::npos)
+            << window.message;
+        EXPECT_TRUE(fs::exists(lodFilePath((scratch / name).string(), 2))) << name;
+        EXPECT_FALSE(fs::exists(lodFilePath((scratch / name).string(), 3))) << name;
+    }
+    EXPECT_EQ(readObj(lodFilePath((scratch / "planet.obj").string(), 2)).triangles,
+              prepareExport(planet, ExportOptions{false, 3}).coarserLevels[1].indices.size() / 3);
 
     EXPECT_FALSE(window.exportHeightmap(planet, (scratch / "height.tif").string()));
     EXPECT_NE(window.message.find("must end in .png"), std::string::npos);

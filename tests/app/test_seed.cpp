@@ -1,5 +1,5 @@
 // One seed, one planet: the seed typed into the app's "Seed" field and
-// `veltrane-bake --seed N` give the same three offsets, bit for bit, and the
+// `veltrane-bake --seed N` give the same four offsets, bit for bit, and the
 // mapping keeps its documented ranges.
 #include "EditorFrames.h"
 #include "bake/BakeTestSupport.h"
@@ -38,7 +38,7 @@ TEST_F(SeedInWindowAndTool, giveTheSameOffsets) {
         PlanetSettings baked = defaultSettings(GeneratorKind::MarchingCubes);
         ASSERT_TRUE(readPresetFile(file, preset, error) && applyPreset(preset, baked, error)) << error;
 
-        for (const char* name : {"noiseOffset", "mountainOffset", "maskOffset"}) {
+        for (const char* name : {"noiseOffset", "mountainOffset", "maskOffset", "shapeOffset"}) {
             const PlanetParameter& parameter = *findPlanetParameter(name);
             EXPECT_EQ(std::get<glm::vec3>(captureSettings(generator).valueOf(parameter)),
                       std::get<glm::vec3>(baked.valueOf(parameter)))
@@ -64,15 +64,18 @@ TEST(SeedMapping, staysInItsRangesAndSpreadsOut) {
             EXPECT_LE(offsets.mountainOffset[c], 1000.0f);
             EXPECT_GE(offsets.maskOffset[c], -1000.0f);
             EXPECT_LE(offsets.maskOffset[c], 1000.0f);
+            EXPECT_GE(offsets.shapeOffset[c], -1000.0f);
+            EXPECT_LE(offsets.shapeOffset[c], 1000.0f);
         }
-        EXPECT_NE(offsets.maskOffset, previous) << "seeds " << seed - 1 << " and " << seed;
-        previous = offsets.maskOffset;
+        EXPECT_NE(offsets.shapeOffset, previous) << "seeds " << seed - 1 << " and " << seed;
+        previous = offsets.shapeOffset;
     }
     // fixed for good: presets made from seeds name the offsets, but a seed
     // written down must give the same planet in a later version
     const SeedOffsets seven = offsetsForSeed(7);
     EXPECT_EQ(seven.noiseOffset, glm::vec3(-2.203f, -9.664f, 8.015f));
     EXPECT_EQ(seven.maskOffset, glm::vec3(-64.094f, -343.847f, -731.483f));
+    EXPECT_EQ(seven.shapeOffset, glm::vec3(-173.717f, -792.88f, 919.748f));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The tool's exports as assets: closed and consistently wound for both
 // generators with and without erosion, accepted by the glTF validator
 // without a single remark, the same colours in OBJ and PLY, and levels of
-// detail as MSFT_lod nodes.
+// detail as files of their own that a real importer (assimp) reads as one
+// mesh each.
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "BakeTestSupport.h"
@@ -100,39 +103,96 @@ TEST(BakeCleanExports, ObjAndPlyCarryTheSameColourPerVertex) {
     }
 }
 
-TEST(BakeCleanExports, LodWritesMsftLodLevelsWithFewerTrianglesEach) {
-    ASSERT_TRUE(validatorInstalled()) << "run scripts/test-setup.sh to install the glTF validator";
-    ScratchFolder scratch;
-    const fs::path glb = scratch / "lod.glb";
-    ASSERT_EQ(bake(with(planets[0].args, {"--lod", "4", "-o", glb.string()}), scratch).exitCode, 0);
-    ASSERT_EQ(
-        bake(with(planets[0].args, {"--lod", "4", "-o", (scratch / "again.glb").string()}), scratch).exitCode,
-        0);
-    EXPECT_TRUE(readText(glb) == readText(scratch / "again.glb")) << "levels of detail are reproducible";
+namespace {
 
-    const GlbContents contents = readGlb(glb);
-    const nlohmann::json& document = contents.document;
-    ASSERT_EQ(document["meshes"].size(), 4u);
-    EXPECT_EQ(document["extensionsUsed"], nlohmann::json::array({"MSFT_lod"}));
-    EXPECT_EQ(document["scenes"][0]["nodes"], nlohmann::json::array({0}));
-    EXPECT_EQ(document["nodes"][0]["extensions"]["MSFT_lod"]["ids"], nlohmann::json::array({1, 2, 3}));
-    EXPECT_EQ(document["materials"][0]["pbrMetallicRoughness"]["metallicFactor"], 0.0);
-    size_t previous = SIZE_MAX;
-    for (size_t level = 0; level < 4; ++level) {
-        const size_t indices = glbIndices(contents, 3 + level).size();
-        EXPECT_LT(indices, previous) << "level " << level;
-        previous = indices;
-        EXPECT_EQ(document["meshes"][level]["primitives"][0]["material"], 0);
-    }
-    const ValidatorResult validation = validateGlb(glb, scratch);
-    EXPECT_NE(validation.summary.find("\"errors\":0,\"warnings\":0,"), std::string::npos)
-        << validation.summary;
+// What `assimp info FILE` says: the number after "label:" on its own line.
+size_t assimpCount(const std::string& report, const std::string& label) {
+    const size_t at = report.find("\n" + label + ":");
+    return at == std::string::npos ? SIZE_MAX : std::stoul(report.substr(at + label.size() + 2));
 }
 
-TEST(BakeCleanExports, LodNeedsAGlbAndARange) {
+// The nodes of its node hierarchy that hold a mesh: the objects an importer places.
+size_t assimpMeshNodes(const std::string& report) {
+    const size_t hierarchy = report.find("Node hierarchy:");
+    size_t count = 0;
+    for (size_t at = report.find("(mesh", hierarchy);
+         hierarchy != std::string::npos && at != std::string::npos; at = report.find("(mesh", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(BakeCleanExports, LodLevelsAreFilesBesideTheMeshThatImportersReadAsOneMeshEach) {
+    ASSERT_TRUE(validatorInstalled()) << "run scripts/test-setup.sh to install the glTF validator";
+    ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "run scripts/install-deps.sh to install assimp-utils";
+    ScratchFolder scratch;
+    for (const std::string extension : {".glb", ".obj", ".ply"}) {
+        SCOPED_TRACE(extension);
+        const fs::path main = scratch / ("lod" + extension);
+        const RunResult run =
+            bake(with(planets[0].args, {"--lod", "4", "-o", main.string(), "--stats-json"}), scratch);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const nlohmann::json written = nlohmann::json::parse(run.out)["written"];
+        ASSERT_EQ(written.size(), 4u) << run.out;
+
+        size_t previous = SIZE_MAX;
+        for (size_t level = 0; level < 4; ++level) {
+            const fs::path file =
+                level == 0 ? main : scratch / ("lod-lod" + std::to_string(level) + extension);
+            SCOPED_TRACE(file.filename().string());
+            EXPECT_EQ(written[level]["file"], file.string());
+            const size_t triangles = written[level]["triangles"].get<size_t>();
+            const size_t vertices = written[level]["vertices"].get<size_t>();
+            EXPECT_LT(triangles, previous);
+            previous = triangles;
+
+            // one mesh in one node, with the counts the summary gave, as a real importer sees it
+            const RunResult info = runProgram("/usr/bin/assimp", {"info", file.string()}, scratch);
+            ASSERT_EQ(info.exitCode, 0) << info.out << info.err;
+            EXPECT_EQ(assimpMeshNodes(info.out), 1u) << info.out;
+            EXPECT_EQ(assimpCount(info.out, "Meshes"), 1u) << info.out;
+            EXPECT_EQ(assimpCount(info.out, "Faces"), triangles) << info.out;
+            EXPECT_EQ(assimpCount(info.out, "Vertices"), vertices) << info.out;
+
+            // every level is a closed surface over only the vertices it uses
+            if (extension == ".ply") {
+                const MeshContents mesh = readPlyContents(file);
+                EXPECT_EQ(mesh.positions.size(), vertices);
+                EXPECT_EQ(surfacecheck::checkSurface(mesh.indices).badEdges, 0u);
+                std::vector<bool> used(mesh.positions.size(), false);
+                for (const uint32_t index : mesh.indices) {
+                    used[index] = true;
+                }
+                EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+            }
+            if (extension == ".glb") {
+                const nlohmann::json& document = readGlb(file).document;
+                EXPECT_FALSE(document.contains("extensionsUsed"));
+                EXPECT_EQ(document["meshes"].size(), 1u);
+                EXPECT_EQ(document["scenes"][0]["nodes"], nlohmann::json::array({0}));
+                if (level > 0) {
+                    EXPECT_EQ(document["nodes"][0]["extras"]["lodLevel"], level);
+                    EXPECT_GT(document["nodes"][0]["extras"]["maxDeviation"].get<double>(), 0.0);
+                }
+                const ValidatorResult validation = validateGlb(file, scratch);
+                EXPECT_NE(validation.summary.find("\"errors\":0,\"warnings\":0,\"infos\":0,\"hints\":0"),
+                          std::string::npos)
+                    << validation.summary;
+            }
+        }
+    }
+    // the levels are reproducible
+    const fs::path again = scratch / "again.glb";
+    ASSERT_EQ(bake(with(planets[0].args, {"--lod", "4", "-o", again.string()}), scratch).exitCode, 0);
+    EXPECT_TRUE(readText(scratch / "lod-lod3.glb") == readText(scratch / "again-lod3.glb"));
+}
+
+TEST(BakeCleanExports, LodNeedsAMeshOutputAndARange) {
     ScratchFolder scratch;
     const std::vector<std::vector<std::string>> refused = {
-        {"--lod", "3", "-o", (scratch / "p.ply").string()},
+        {"--lod", "3", "--save-preset", (scratch / "p.json").string()},
         {"--lod", "3", "--raw", "-o", (scratch / "p.glb").string()},
         {"--lod", "0", "-o", (scratch / "p.glb").string()},
         {"--lod", "9", "-o", (scratch / "p.glb").string()},

@@ -15,7 +15,9 @@ namespace {
 // The planet's current mesh as the tool writes it with --raw.
 std::string exportedBytes(const Planet& planet, const fs::path& file) {
     std::string error;
-    EXPECT_TRUE(exportPlanet(file.string(), MeshFormat::Ply, planet, ExportOptions{true, 1}, error)) << error;
+    std::vector<WrittenMesh> written;
+    EXPECT_TRUE(exportPlanet(file.string(), MeshFormat::Ply, planet, ExportOptions{true, 1}, written, error))
+        << error;
     return readText(file);
 }
 
@@ -27,8 +29,8 @@ void expectBakeMatches(const Planet& planet, const std::vector<std::string>& arg
     const RunResult run = bake(all, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json stats = nlohmann::json::parse(run.out, nullptr, false);
-    EXPECT_EQ(stats["vertices"].get<size_t>(), planet.vertices.size());
-    EXPECT_EQ(stats["triangles"].get<size_t>(), planet.indices.size() / 3);
+    EXPECT_EQ(stats["built"]["vertices"].get<size_t>(), planet.vertices.size());
+    EXPECT_EQ(stats["built"]["triangles"].get<size_t>(), planet.indices.size() / 3);
     EXPECT_TRUE(readText(baked) == exportedBytes(planet, scratch / "library.ply"))
         << "bake differs from library";
 }

@@ -76,20 +76,50 @@ TEST(BakeOutput, SetAppliesAfterThePreset) {
     EXPECT_EQ(preset["gridDetail"], 50);
 }
 
-TEST(BakeOutput, ObjAndPlyReadBackWithTheSummaryCounts) {
+TEST(BakeOutput, TheSummaryCountsAreTheFilesAndTheBuildsEach) {
     ScratchFolder scratch;
-    for (const std::string extension : {".obj", ".ply"}) {
-        const fs::path file = scratch / ("mesh" + extension);
-        const RunResult run =
-            bake(with(shapedPlanet, {"--raw", "-o", file.string(), "--stats-json"}), scratch);
-        ASSERT_EQ(run.exitCode, 0) << run.err;
-        const nlohmann::json stats = statsOf(run);
-        const MeshCounts counts = extension == ".obj" ? readObj(file) : readPly(file);
-        ASSERT_TRUE(counts.ok) << extension << ": " << counts.problem;
-        EXPECT_GT(counts.triangles, 1000u);
-        EXPECT_EQ(counts.vertices, stats["vertices"].get<size_t>()) << extension;
-        EXPECT_EQ(counts.normals, counts.vertices) << extension;
-        EXPECT_EQ(counts.triangles, stats["triangles"].get<size_t>()) << extension;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool cleaningChangesCounts; // the export merges or drops what the build made
+    };
+    const std::vector<Case> cases = {
+        {"raw marching cubes", with(shapedPlanet, {"--raw"}), false},
+        // the sphere's face-border copies merge and its seam triangles vanish
+        {"cleaned sphere", {"--generator", "sphere", "--set", smallSphere}, true},
+        {"cleaned eroded sphere", {"--generator", "sphere", "--set", smallSphere, "--erode", "2"}, true},
+        // this grid puts samples on the surface, where the weld leaves repeated indices
+        {"cleaned marching cubes", {"--set", "gridDetail=60"}, true},
+    };
+    for (const Case& c : cases) {
+        for (const std::string extension : {".obj", ".ply"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + extension);
+            const fs::path file = scratch / ("mesh" + extension);
+            const RunResult run = bake(with(c.args, {"-o", file.string(), "--stats-json"}), scratch);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const nlohmann::json stats = statsOf(run);
+            const MeshCounts counts = extension == ".obj" ? readObj(file) : readPly(file);
+            ASSERT_TRUE(counts.ok) << counts.problem;
+            EXPECT_GT(counts.triangles, 1000u);
+            EXPECT_EQ(counts.normals, counts.vertices);
+            ASSERT_EQ(stats["written"].size(), 1u) << run.out;
+            EXPECT_EQ(stats["written"][0]["file"], file.string());
+            EXPECT_EQ(counts.vertices, stats["written"][0]["vertices"].get<size_t>());
+            EXPECT_EQ(counts.triangles, stats["written"][0]["triangles"].get<size_t>());
+            const bool same = stats["built"]["vertices"] == stats["written"][0]["vertices"] &&
+                              stats["built"]["triangles"] == stats["written"][0]["triangles"];
+            EXPECT_EQ(same, !c.cleaningChangesCounts) << run.out;
+
+            // the text summary says the same
+            const RunResult text = bake(with(c.args, {"-o", file.string()}), scratch);
+            const std::string wrote = "wrote " + file.string() + ": vertices " +
+                                      std::to_string(counts.vertices) + " triangles " +
+                                      std::to_string(counts.triangles) + " |";
+            EXPECT_NE(text.out.find(wrote), std::string::npos) << text.out;
+            const std::string built = "built: vertices " + stats["built"]["vertices"].dump() + " triangles " +
+                                      stats["built"]["triangles"].dump() + " |";
+            EXPECT_EQ(text.out.rfind(built, 0), 0u) << text.out;
+        }
     }
 }
 
@@ -98,7 +128,8 @@ TEST(BakeOutput, StdoutIsOneSummaryWithEveryStage) {
     const RunResult text = bake({"--set", smallGrid}, scratch);
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 1) << text.out;
-    EXPECT_EQ(text.out.rfind("vertices ", 0), 0u) << text.out;
+    EXPECT_EQ(text.out.rfind("built: vertices ", 0), 0u) << text.out;
+    EXPECT_EQ(text.out.find("wrote"), std::string::npos) << "no mesh file was asked for: " << text.out;
     EXPECT_EQ(text.out.find("Vertex Count"), std::string::npos);
 
     const RunResult json = bake({"--set", smallGrid, "--stats-json"}, scratch);
@@ -106,8 +137,9 @@ TEST(BakeOutput, StdoutIsOneSummaryWithEveryStage) {
     EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << json.out;
     const nlohmann::json stats = statsOf(json);
     ASSERT_TRUE(stats.is_object()) << json.out;
-    EXPECT_GT(stats["vertices"].get<int64_t>(), 0);
-    EXPECT_GT(stats["triangles"].get<int64_t>(), 0);
+    EXPECT_GT(stats["built"]["vertices"].get<int64_t>(), 0);
+    EXPECT_GT(stats["built"]["triangles"].get<int64_t>(), 0);
+    EXPECT_EQ(stats["written"], nlohmann::json::array());
     double stages = 0.0;
     for (const char* stage : {"fill", "mesh", "normals", "erosion"}) {
         ASSERT_TRUE(stats["seconds"][stage].is_number()) << stage;

@@ -46,6 +46,8 @@ void randomise(MarchingCubes& p, std::mt19937& random) {
     p.caveMultiplier = uniform(0.0f, 20.0f);
     p.caveMaskMultiplier = uniform(0.0f, 20.0f);
     p.caveMaskCount = integer(1, 10);
+    p.shapeOffset =
+        glm::vec3(uniform(-1000.0f, 1000.0f), uniform(-1000.0f, 1000.0f), uniform(-1000.0f, 1000.0f));
 }
 
 } // namespace

@@ -124,10 +124,16 @@ TEST(FastBuild, matchesTheReferenceOverParameterSets) {
              p.noisePersistence = 1.0f;
          }},
         {"no base layers", 20, [](MarchingCubes& p) { p.noiseLayers = 0; }},
+        {"a seed's shape offset", 40,
+         [](MarchingCubes& p) { p.shapeOffset = glm::vec3(-173.717f, -792.88f, 919.748f); }},
+        // the shape noise's lattice coordinates pass 2^24: only the wide noise bound holds
+        {"a shape offset beyond the exact cells", 30,
+         [](MarchingCubes& p) { p.shapeOffset = glm::vec3(6e8f, -6e8f, 1e3f); }},
         {"zero offsets (signed zeros reach the noise)", 24,
          [](MarchingCubes& p) {
              p.maskOffset = glm::vec3(0.0f);
              p.noiseOffset = glm::vec3(-0.0f);
+             p.shapeOffset = glm::vec3(-0.0f);
              p.mountainRoughness = 0.0f;
          }},
         // outside what the bound covers: every sample exact

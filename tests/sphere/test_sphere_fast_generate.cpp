@@ -68,6 +68,7 @@ TEST(SphereFastGenerate, givesThePlainMeshByteForByte) {
         {"power below zero", 24, [](Planet& p) { p.power = -2.0f; }},
         {"the mask shown", 24, [](Planet& p) { p.showMountainMask = true; }},
         {"a zero mask offset", 24, [](Planet& p) { p.maskOffset = glm::vec3(0.0f, 1.0f, 2.0f); }},
+        {"a shape offset", 24, [](Planet& p) { p.shapeOffset = glm::vec3(-173.717f, -792.88f, 919.748f); }},
         {"panel lower bounds", 21,
          [](Planet& p) {
              p.noiseScale = 0.01f;

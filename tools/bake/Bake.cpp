@@ -24,6 +24,7 @@
 #include "LibraryLines.h"
 #include "PictureRequest.h"
 #include "exchange/Heightmap.h"
+#include "exchange/LodFiles.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
 #include "exchange/SurfaceColour.h"
@@ -33,6 +34,7 @@
 #include "params/PlanetParameters.h"
 #include "params/Seed.h"
 #include "sphere/Planet.h"
+#include "params/PrintableText.h"
 
 namespace {
 
@@ -235,15 +237,23 @@ int64_t batchesForWholeBudget(const Planet& planet) {
     return (int64_t{planet.dropletBudget} - planet.dropletsDone + perBatch - 1) / perBatch;
 }
 
+// The summary names what was built (the generator's arrays) apart from what
+// was written (each mesh file's own counts, after cleaning and per level).
 void printSummary(std::ostream& out, const BakeOptions& options, const Planet& planet,
-                  const StageSeconds& seconds, int64_t erosionBatches) {
+                  const std::vector<WrittenMesh>& written, const StageSeconds& seconds,
+                  int64_t erosionBatches) {
     const size_t triangles = planet.indices.size() / 3;
     if (options.statsJson) {
         const auto rounded = [](double value) { return std::round(value * 1e6) / 1e6; };
         nlohmann::ordered_json stats;
         stats["generator"] = generatorName(options.generator);
-        stats["vertices"] = planet.vertices.size();
-        stats["triangles"] = triangles;
+        stats["built"] = {{"vertices", planet.vertices.size()}, {"triangles", triangles}};
+        nlohmann::ordered_json files = nlohmann::ordered_json::array();
+        for (const WrittenMesh& file : written) {
+            files.push_back(
+                {{"file", file.path}, {"vertices", file.vertices}, {"triangles", file.triangles}});
+        }
+        stats["written"] = files;
         stats["erosion_batches"] = erosionBatches;
         stats["droplets"] = planet.dropletsDone;
         stats["seconds"] = {{"fill", rounded(seconds.fill)},       {"mesh", rounded(seconds.mesh)},
@@ -254,14 +264,20 @@ void printSummary(std::ostream& out, const BakeOptions& options, const Planet& p
         out << stats.dump() << '\n' << std::flush;
         return;
     }
-    char line[320];
-    std::snprintf(line, sizeof(line),
-                  "vertices %zu triangles %zu | fill %.3f s, mesh %.3f s, normals %.3f s, erosion %.3f s "
+    std::string line = "built: vertices " + std::to_string(planet.vertices.size()) + " triangles " +
+                       std::to_string(triangles) + " | ";
+    for (const WrittenMesh& file : written) {
+        line += "wrote " + printableExcerpt(file.path) + ": vertices " + std::to_string(file.vertices) +
+                " triangles " + std::to_string(file.triangles) + " | ";
+    }
+    char stages[320];
+    std::snprintf(stages, sizeof(stages),
+                  "fill %.3f s, mesh %.3f s, normals %.3f s, erosion %.3f s "
                   "(%lld batches), output %.3f s, total %.3f s | peak RSS %.1f MB\n",
-                  planet.vertices.size(), triangles, seconds.fill, seconds.mesh, seconds.normals,
-                  seconds.erosion, static_cast<long long>(erosionBatches), seconds.output, seconds.total,
+                  seconds.fill, seconds.mesh, seconds.normals, seconds.erosion,
+                  static_cast<long long>(erosionBatches), seconds.output, seconds.total,
                   peakResidentMegabytes());
-    out << line << std::flush;
+    out << line << stages << std::flush;
 }
 
 // Generator defaults, then the preset, then the seed's offsets, then each
@@ -284,13 +300,14 @@ int resolveParameters(const BakeOptions& options, const Preset& preset, PlanetSe
 }
 
 int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSettings& settings,
-                 Progress& progress, std::ostream& err) {
+                 std::vector<WrittenMesh>& meshFiles, Progress& progress, std::ostream& err) {
     std::string error;
     if (!options.outputPath.empty()) {
         progress.begin("writing " + options.outputPath);
         const Clock::time_point start = Clock::now();
         const ExportOptions exportOptions{options.raw, options.lodLevels};
-        if (!exportPlanet(options.outputPath, options.outputFormat, planet, exportOptions, error)) {
+        if (!exportPlanet(options.outputPath, options.outputFormat, planet, exportOptions, meshFiles,
+                          error)) {
             progress.end(secondsSince(start));
             return fail(err, bakeFailed, error);
         }
@@ -370,8 +387,12 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     // Every output is checked before any work, so a path that cannot be
     // written fails now, not after the whole generation.
-    for (const std::string* path : {&options.outputPath, &options.savePresetPath, &options.pngPath}) {
-        if (!path->empty() && !checkOutputPath(*path, error)) {
+    std::vector<std::string> outputs = {options.outputPath, options.savePresetPath, options.pngPath};
+    for (int32_t level = 1; level < options.lodLevels; ++level) {
+        outputs.push_back(lodFilePath(options.outputPath, level));
+    }
+    for (const std::string& path : outputs) {
+        if (!path.empty() && !checkOutputPath(path, error)) {
             return fail(err, bakeFailed, error);
         }
     }
@@ -394,12 +415,14 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
 
     const Clock::time_point outputStart = Clock::now();
-    if (const int code = writeOutputs(options, *planet, settings, progress, err); code != bakeDone) {
+    std::vector<WrittenMesh> meshFiles;
+    if (const int code = writeOutputs(options, *planet, settings, meshFiles, progress, err);
+        code != bakeDone) {
         return code;
     }
     seconds.output = secondsSince(outputStart);
     seconds.total = secondsSince(start);
-    printSummary(out, options, *planet, seconds, erosionBatches);
+    printSummary(out, options, *planet, meshFiles, seconds, erosionBatches);
     return bakeDone;
 }
 

@@ -108,8 +108,8 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     app.add_flag("--raw", options.raw,
                  "write the mesh exactly as generated: no cleaning, no reordering, no levels of detail");
     app.add_option("--lod", options.lodLevels,
-                   "levels of detail in a .glb output, the full mesh included (1 to " +
-                       std::to_string(maxLodLevels) + ", default 1)")
+                   "levels of detail, the full mesh included (1 to " + std::to_string(maxLodLevels) +
+                       ", default 1): level i goes beside the output as FILE-lodI.EXT, in its format")
         ->check(CLI::Range(1, static_cast<int>(maxLodLevels)));
     CLI::Option* heightmapOption =
         app.add_option("--heightmap", options.heightmapPath,
@@ -171,9 +171,8 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
         return usageError(err, "cannot tell the mesh format of \"" + options.outputPath +
                                    "\": the output must end in .obj, .ply or .glb");
     }
-    if (options.lodLevels > 1 &&
-        (options.outputPath.empty() || options.outputFormat != MeshFormat::Glb || options.raw)) {
-        return usageError(err, "--lod needs a .glb output (-o FILE.glb) and no --raw");
+    if (options.lodLevels > 1 && (options.outputPath.empty() || options.raw)) {
+        return usageError(err, "--lod needs a mesh output (-o FILE) and no --raw");
     }
     if (!options.heightmapPath.empty() && !endsWithPng(options.heightmapPath)) {
         return usageError(err,

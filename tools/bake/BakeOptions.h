@@ -31,7 +31,7 @@ struct BakeOptions {
     std::string outputPath; // -o, empty if none
     MeshFormat outputFormat = MeshFormat::Glb;
     bool raw = false;          // --raw: the mesh exactly as generated, no cleaning, reordering or levels
-    int32_t lodLevels = 1;     // --lod: levels of detail in a .glb, the full mesh included
+    int32_t lodLevels = 1;     // --lod: levels of detail, the full mesh included (levels in files beside it)
     std::string heightmapPath; // --heightmap, empty if none
     std::string pngPath;       // --png, empty if none
     int pngWidth = 1900;       // --size

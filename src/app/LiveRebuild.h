@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "app/PlanetBuilder.h"
+#include "builder/PlanetBuilder.h"
 
 class Mesh;
 class Planet;

@@ -1,8 +1,8 @@
 // The background builder: one worker thread that waits for a request, applies
 // the snapshot to its own generator and builds, with a cancel flag the build
-// reads at every slab. Requests and results pass through one mutex; the build
+// reads at every batch of planes. Requests and results pass through one mutex; the build
 // itself runs outside it.
-#include "app/PlanetBuilder.h"
+#include "builder/PlanetBuilder.h"
 
 #include <cassert>
 
@@ -169,7 +169,11 @@ BuildResult PlanetBuilder::build(Job& job) {
     result.kind = job.kind;
     result.request = job.request;
     result.gridDetail = generator.gridDetail;
-    result.status = generator.buildMeshArrays(BuildControl{&cancelFlag, &progressValue});
+    // as every build does: the mesh's memory first, so a size that cannot be
+    // had fails before any sample is computed (recycled arrays already hold it)
+    result.status = generator.reserveMeshMemory()
+                        ? generator.buildMeshArrays(BuildControl{&cancelFlag, &progressValue})
+                        : BuildStatus::OutOfMemory;
     result.seconds = secondsSince(start);
     result.nonFiniteSamples = generator.nonFiniteSamples;
     if (result.status == BuildStatus::Built) {

@@ -1,7 +1,7 @@
 // Marching-cubes builds on a background thread, so the frame loop never waits
 // for one. The caller hands in a parameter snapshot; the worker builds the
 // mesh arrays in a generator of its own and hands them back whole. A newer
-// request stops the running build (at its next per-slab check) and runs
+// request stops the running build (at its next batch of planes, eight at most) and runs
 // next; only while a slider is dragged is a build started by that drag let
 // finish, so that a slider moved every frame still shows one mesh after
 // another instead of none.
@@ -49,7 +49,7 @@ public:
     PlanetBuilder();
     PlanetBuilder(const PlanetBuilder&) = delete;
     PlanetBuilder& operator=(const PlanetBuilder&) = delete;
-    // Stops the running build and joins the worker; returns within one slab of work.
+    // Stops the running build and joins the worker; returns within one batch of planes.
     ~PlanetBuilder();
 
     // Queues a build of these marching-cubes settings, replacing any request
@@ -117,7 +117,7 @@ private:
     std::chrono::steady_clock::time_point runningSince;
     bool stopping = false;
 
-    std::atomic<bool> cancelFlag{false}; // read by the build at every slab
+    std::atomic<bool> cancelFlag{false}; // read by the build at every batch of planes
     std::atomic<float> progressValue{0.0f};
 
     std::thread worker; // last: started once everything above exists

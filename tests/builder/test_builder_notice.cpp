@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/PlanetBuilder.h"
+#include "builder/PlanetBuilder.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 // Cost: per term, one coordinate pass and one batched noise call over the
 // samples still in play.
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -202,19 +203,12 @@ void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, 
         const float amplitude = ridgeAmplitude[layer];
         for (int32_t q = 0; q < count; ++q) {
             // note: powf stays the scalar libm call, lane by lane
-            float ridge = std::pow(std::fabs(1.0f - std::fabs(s.ridgeNoise[q])), power);
-            ridge = ridge * s.ridgeWeight[q];
-            float weight = ridge * gain;
-            weight = weight > 0.0f ? weight : 0.0f;
-            weight = weight < 1.0f ? weight : 1.0f;
-            s.ridgeWeight[q] = weight;
-            s.ridgeSum[q] = s.ridgeSum[q] + ridge * amplitude;
+            s.ridgeSum[q] = s.ridgeSum[q] +
+                            terrain::ridgeLayer(s.ridgeNoise[q], power, gain, s.ridgeWeight[q]) * amplitude;
         }
     }
     for (int32_t q = 0; q < count; ++q) {
-        const float scaledSum = s.ridgeSum[q] * mountainHeight;
-        out[q] = static_cast<float>(static_cast<double>(scaledSum) * mountainSumScale +
-                                    static_cast<double>(baseHeight));
+        out[q] = terrain::mountainFromRidgeSum(s.ridgeSum[q], mountainHeight, baseHeight);
     }
 }
 
@@ -510,6 +504,8 @@ int64_t DensitySampler::exactBatch(const float* x, const float* y, const float* 
     float* const pz = s.pz.data();
     float* const sum = s.packedSum.data();
     const int32_t layers = std::max(noiseLayers, 0);
+    assert(layers <= maxLayers &&
+           "the exact batch sorts by layer in tables of maxLayers + 2; more layers never get here");
     int32_t startsBelow[maxLayers + 2] = {}; // samples that start before layer L
     auto startOf = [&](int32_t p) {
         return partial != nullptr ? std::min<int32_t>(partial->layers[p], layers) : 0;

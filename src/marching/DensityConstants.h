@@ -2,6 +2,8 @@
 // and by the sampler that proves signs from bounds.
 #pragma once
 
+#include "terrain/TerrainTerms.h"
+
 namespace density {
 
 constexpr float gridExtent = 255.0f;        // the grid spans -127.5 .. +127.5 on each axis
@@ -13,11 +15,12 @@ constexpr float caveShellRadius = 101.355f; // 0.87 * 116.5: caves stay in the o
 constexpr float ridgeShift = 51156.21f;     // decorrelates the ridges from the base shape
 constexpr float maskAmplitude = 5.0f;
 constexpr float shapeAmplitude = 3.0f;
-constexpr float firstCaveMaskShift = 3000.0f;
-constexpr float caveShiftStep = 1000.0f; // repeated masks n sit 1000 * n apart
-constexpr float caveNoiseShift = 1000.0f;
-constexpr float negativeBaseFactor = 3.0f; // as in baseNoise: a sunken base shape sinks three times as deep
-constexpr float mountainFrequencyScale = 70.0f; // as in mountainNoise
-constexpr double mountainSumScale = 0.1;        // as in mountainNoise, applied in double precision
+// the terrain terms' constants, shared with the sphere
+using terrain::caveNoiseShift;
+using terrain::caveShiftStep;
+using terrain::firstCaveMaskShift;
+using terrain::mountainFrequencyScale;
+using terrain::mountainSumScale;
+using terrain::negativeBaseFactor;
 
 } // namespace density

@@ -72,8 +72,8 @@ float MarchingCubes::density(const glm::vec3& p) {
 
     // large-scale shape, lowered by the base shape and raised by masked ridges
     const float shapeNoise = noiseSettings.getNoise(basePlanetNoiseFrequency * x + shapeOffset.x,
-                                                     basePlanetNoiseFrequency * y + shapeOffset.y,
-                                                     basePlanetNoiseFrequency * z + shapeOffset.z);
+                                                    basePlanetNoiseFrequency * y + shapeOffset.y,
+                                                    basePlanetNoiseFrequency * z + shapeOffset.z);
     const float shape = noiseScale * shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
     float terrain = shape - baseNoise(p);
     const float mask =
@@ -93,22 +93,10 @@ float MarchingCubes::density(const glm::vec3& p) {
 
     // caves only in the solid outer shell; the last mask evaluated decides
     if (enableCaves && d < 0.0f && r >= caveShellRadius) {
-        float m = noiseSettings.getNoise((x + firstCaveMaskShift) * caveMaskBaseMultiplier,
-                                         (y + firstCaveMaskShift) * caveMaskBaseMultiplier,
-                                         (z + firstCaveMaskShift) * caveMaskBaseMultiplier);
-        for (int32_t n = 0; n < caveMaskCount; ++n) {
-            if (m < 0.0f) {
-                break;
-            }
-            const float shift = caveShiftStep * static_cast<float>(n);
-            m = noiseSettings.getNoise((x + shift) * caveMaskMultiplier, (y + shift) * caveMaskMultiplier,
-                                       (z + shift) * caveMaskMultiplier);
-        }
-        if (m > 0.0f) {
-            d = noiseSettings.getNoise((x + caveNoiseShift) * caveMultiplier,
-                                       (y + caveNoiseShift) * caveMultiplier,
-                                       (z + caveNoiseShift) * caveMultiplier);
-        }
+        terrain::caveStep(
+            noiseSettings,
+            terrain::CaveSettings{caveMaskBaseMultiplier, caveMaskMultiplier, caveMultiplier, caveMaskCount},
+            x, y, z, d);
     }
     return makeDensityFinite(d, nonFiniteCount);
 }

@@ -252,16 +252,9 @@ float DensitySampler::ridgeTerm(float x, float y, float z) const {
         const float frequency = ridgeFrequency[layer];
         const float n = noise.getNoise(px * frequency + mountainOffset[0], py * frequency + mountainOffset[1],
                                        pz * frequency + mountainOffset[2]);
-        float ridge = std::pow(std::fabs(1.0f - std::fabs(n)), power);
-        ridge = ridge * weight;
-        weight = ridge * gain;
-        weight = weight > 0.0f ? weight : 0.0f;
-        weight = weight < 1.0f ? weight : 1.0f;
-        sum = sum + ridge * ridgeAmplitude[layer];
+        sum = sum + terrain::ridgeLayer(n, power, gain, weight) * ridgeAmplitude[layer];
     }
-    const float scaledSum = sum * mountainHeight;
-    return static_cast<float>(static_cast<double>(scaledSum) * mountainSumScale +
-                              static_cast<double>(baseHeight));
+    return terrain::mountainFromRidgeSum(sum, mountainHeight, baseHeight);
 }
 
 float DensitySampler::terrainFrom(float shape, float sum, float x, float y, float z) const {
@@ -292,23 +285,10 @@ float DensitySampler::terrainFromParts(float shape, float sum, float mask, float
 }
 
 bool DensitySampler::caveValue(float x, float y, float z, float& value) const {
-    float m = noise.getNoise((x + firstCaveMaskShift) * caveMaskBaseMultiplier,
-                             (y + firstCaveMaskShift) * caveMaskBaseMultiplier,
-                             (z + firstCaveMaskShift) * caveMaskBaseMultiplier);
-    for (int32_t n = 0; n < caveMaskCount; ++n) {
-        if (m < 0.0f) {
-            break;
-        }
-        const float shift = caveShiftStep * static_cast<float>(n);
-        m = noise.getNoise((x + shift) * caveMaskMultiplier, (y + shift) * caveMaskMultiplier,
-                           (z + shift) * caveMaskMultiplier);
-    }
-    if (m > 0.0f) {
-        value = noise.getNoise((x + caveNoiseShift) * caveMultiplier, (y + caveNoiseShift) * caveMultiplier,
-                               (z + caveNoiseShift) * caveMultiplier);
-        return true;
-    }
-    return false;
+    return terrain::caveStep(
+        noise,
+        terrain::CaveSettings{caveMaskBaseMultiplier, caveMaskMultiplier, caveMultiplier, caveMaskCount}, x,
+        y, z, value);
 }
 
 float DensitySampler::densityFrom(float terrain, float r, float x, float y, float z, bool& caveRan) const {
@@ -365,12 +345,7 @@ float DensitySampler::plainTerrain(float x, float y, float z) const {
     for (int32_t layer = 0; layer < detailLevel; ++layer) {
         const float n = noise.getNoise(px * frequency + mountainOffset[0], py * frequency + mountainOffset[1],
                                        pz * frequency + mountainOffset[2]);
-        float ridge = std::pow(std::fabs(1.0f - std::fabs(n)), power);
-        ridge = ridge * weight;
-        weight = ridge * gain;
-        weight = weight > 0.0f ? weight : 0.0f;
-        weight = weight < 1.0f ? weight : 1.0f;
-        ridgeSum = ridgeSum + ridge * amplitude;
+        ridgeSum = ridgeSum + terrain::ridgeLayer(n, power, gain, weight) * amplitude;
         frequency = frequency * detailLacunarity;
         amplitude = amplitude * detailPersistence;
     }

@@ -18,10 +18,11 @@
 #include "marching/MarchingCubesTables.h"
 #include "mesh/BuildStages.h"
 #include "output/LibraryLog.h"
+#include "terrain/TerrainTerms.h"
 
 namespace {
 
-constexpr float meshHalfExtent = 1.15f; // grid 0..gridDetail maps onto -1.15..+1.15
+using terrain::meshHalfExtent;
 
 const Vertex weldedVertexTemplate = {
     glm::vec3(0.0f), glm::vec3(0.5f), glm::vec2(0.0f), glm::vec3(0.0f), 0, 0, 0, 0,

@@ -31,6 +31,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -44,10 +45,11 @@
 #include "marching/MarchingCubesTables.h"
 #include "marching/VertexWelder.h"
 #include "mesh/BuildStages.h"
+#include "terrain/TerrainTerms.h"
 
 namespace {
 
-constexpr float meshHalfExtent = 1.15f;        // as in the reference polygoniser
+using terrain::meshHalfExtent;
 constexpr size_t batchBytes = size_t{4} << 20; // exact-value planes classified per batch
 constexpr int32_t largestBatch = 8;            // planes; a cancel waits for at most this many
 constexpr int32_t rowsPerTask = 64; // rows whose samples share one batch of noise calls (fuller SIMD vectors)
@@ -92,11 +94,29 @@ public:
         return runs[firstRowOfPlane[static_cast<size_t>(i)] + static_cast<size_t>(j)];
     }
 
+    // Debug builds check the ring's two promises: a row is read only once
+    // its plane's signs were written into it, and no later plane has
+    // replaced it yet (the ring is large enough for every plane in use).
+    void noteWritten([[maybe_unused]] int32_t i, [[maybe_unused]] int32_t j) {
+#ifndef NDEBUG
+        planeOfRow[firstRowOfPlane[static_cast<size_t>(i)] + static_cast<size_t>(j)] = i;
+#endif
+    }
+    void expectHeld([[maybe_unused]] int32_t i, [[maybe_unused]] int32_t j) const {
+#ifndef NDEBUG
+        assert(planeOfRow[firstRowOfPlane[static_cast<size_t>(i)] + static_cast<size_t>(j)] == i &&
+               "a ring row is read before its plane was written, or after a later plane replaced it");
+#endif
+    }
+
     const int32_t side;   // samples per axis
     const size_t words;   // sign words per row
     const int32_t planes; // ring size
 
 private:
+#ifndef NDEBUG
+    std::vector<int32_t> planeOfRow = std::vector<int32_t>(static_cast<size_t>(planes) * side, -1);
+#endif
     // note: a classified sample's value holds the base sum its classification
     // reached (layers says over how many layers) until the sample's exact
     // value replaces it; only the ends of cut edges get exact values
@@ -402,6 +422,7 @@ private:
 
 void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather) {
     uint64_t* bits = ring.signRow(i, j);
+    ring.noteWritten(i, j);
     std::fill_n(bits, ring.words, uint64_t{0});
     const float x = positionsOfIndex[i];
     const float y = positionsOfIndex[j];
@@ -500,6 +521,13 @@ void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, in
 }
 
 void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather) {
+    ring.expectHeld(i, j);
+    for (const auto& [ni, nj] :
+         {std::pair{i - 1, j}, std::pair{i + 1, j}, std::pair{i, j - 1}, std::pair{i, j + 1}}) {
+        if (ni >= 0 && ni < side && nj >= 0 && nj < side) {
+            ring.expectHeld(ni, nj);
+        }
+    }
     const uint64_t* own = ring.signRow(i, j);
     float* values = ring.valueRow(i, j);
     const uint8_t* layers = ring.layerRow(i, j);
@@ -543,6 +571,10 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
     // Bit k of word w of a row of cubes: cube k is cut (its eight samples
     // are not all above 0 nor all not).
     auto cutWords = [&](int32_t j, uint64_t* cut) {
+        ring.expectHeld(i, j);
+        ring.expectHeld(i, j + 1);
+        ring.expectHeld(i + 1, j);
+        ring.expectHeld(i + 1, j + 1);
         const uint64_t* r00 = ring.signRow(i, j);
         const uint64_t* r01 = ring.signRow(i, j + 1);
         const uint64_t* r10 = ring.signRow(i + 1, j);
@@ -762,6 +794,8 @@ BuildStatus StreamedBuild::run() {
         const bool producing = classified < side;
         const Batch next = producing ? nextBatch() : Batch{};
         if (producing) {
+            assert(next.to - polygonised <= ring.planes &&
+                   "the ring holds every plane from the slab being emitted to the last one classified");
             ahead.run([&produce, next] { produce(next); });
         }
         for (; polygonised + 1 < ready && polygonised < n; ++polygonised) {

@@ -4,12 +4,14 @@
 
 #include <glm/geometric.hpp>
 
+#include "terrain/TerrainTerms.h"
+
 Planet::Planet() = default;
 
 Planet::~Planet() = default;
 
 float Planet::colourReferenceRadius() const {
-    constexpr float marchingCubesReferenceScale = 1.15f * 114.5f / 127.5f;
+    constexpr float marchingCubesReferenceScale = terrain::meshHalfExtent * 114.5f / 127.5f;
     return kind() == GeneratorKind::MarchingCubes ? planetRadius * marchingCubesReferenceScale : planetRadius;
 }
 

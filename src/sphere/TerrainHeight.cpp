@@ -26,8 +26,8 @@ float Planet::baseNoise(const glm::vec3& point) {
     float amplitude = 1.0f;
     const glm::vec3 offset = baseLayerOffset();
     for (int32_t layer = 0; layer < noiseLayers; ++layer) {
-        const float n = noiseSettings.getNoise(
-            point.x * frequency + offset.x, point.y * frequency + offset.y, point.z * frequency + offset.z);
+        const float n = noiseSettings.getNoise(point.x * frequency + offset.x, point.y * frequency + offset.y,
+                                               point.z * frequency + offset.z);
         sum = sum + n * amplitude;
         frequency = frequency * noiseRoughnessScalar;
         amplitude = amplitude * noisePersistence;
@@ -47,20 +47,11 @@ float Planet::mountainNoise(const glm::vec3& point) {
         const float n = noiseSettings.getNoise(point.x * frequency + mountainOffset.x,
                                                point.y * frequency + mountainOffset.y,
                                                point.z * frequency + mountainOffset.z);
-        float ridge = std::pow(std::fabs(1.0f - std::fabs(n)), power);
-        ridge = ridge * weight;
-        weight = ridge * gain;
-        weight = weight > 0.0f ? weight : 0.0f;
-        weight = weight < 1.0f ? weight : 1.0f;
-        sum = sum + ridge * amplitude;
+        sum = sum + ridgeLayer(n, power, gain, weight) * amplitude;
         frequency = frequency * detailLacunarity;
         amplitude = amplitude * detailPersistence;
     }
-    // note: only the product sum * mountainHeight is single precision; the
-    // scale and the offset are applied in double and rounded once at the end.
-    const float scaledSum = sum * mountainHeight;
-    return static_cast<float>(static_cast<double>(scaledSum) * mountainSumScale +
-                              static_cast<double>(baseHeight));
+    return mountainFromRidgeSum(sum, mountainHeight, baseHeight);
 }
 
 void terrain::applyHeightTo(Planet& planet, Vertex& vertex, bool mountainsMatter) {

@@ -4,17 +4,11 @@
 #pragma once
 
 #include "mesh/Vertex.h"
+#include "terrain/TerrainTerms.h"
 
 class Planet;
 
 namespace terrain {
-
-constexpr float negativeBaseFactor = 3.0f; // a sunken base shape sinks three times as deep
-constexpr float mountainFrequencyScale = 70.0f;
-constexpr double mountainSumScale = 0.1; // applied in double precision
-constexpr float maskFrequencyScale = 50.0f;
-constexpr double maskCeiling = 0.05;    // compared in double precision
-constexpr float mountainShift = 15.51f; // decorrelates the mountains from the base shape
 
 // Moves one vertex to its terrain height through planet's (virtual) height
 // functions and clears its normal. With mountainsMatter false the masked

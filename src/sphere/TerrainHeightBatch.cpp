@@ -64,7 +64,8 @@ void baseOfBlock(const Planet& planet, Block& block, LayerInput& in) {
     float amplitude = 1.0f;
     const glm::vec3 offset = planet.baseLayerOffset();
     for (int32_t layer = 0; layer < planet.noiseLayers; ++layer) {
-        noiseOfLayer(planet.noiseSettings, block.px, block.py, block.pz, block.count, frequency, offset, in, n);
+        noiseOfLayer(planet.noiseSettings, block.px, block.py, block.pz, block.count, frequency, offset, in,
+                     n);
         for (size_t i = 0; i < block.count; ++i) {
             sum[i] = sum[i] + n[i] * amplitude;
         }
@@ -119,21 +120,13 @@ void mountainOfBlock(const Planet& planet, Block& block, LayerInput& in) {
     for (int32_t layer = 0; layer < planet.detailLevel; ++layer) {
         noiseOfLayer(planet.noiseSettings, qx, qy, qz, block.count, frequency, planet.mountainOffset, in, n);
         for (size_t i = 0; i < block.count; ++i) {
-            float ridge = std::pow(std::fabs(1.0f - std::fabs(n[i])), planet.power);
-            ridge = ridge * weight[i];
-            float w = ridge * planet.gain;
-            w = w > 0.0f ? w : 0.0f;
-            w = w < 1.0f ? w : 1.0f;
-            weight[i] = w;
-            sum[i] = sum[i] + ridge * amplitude;
+            sum[i] = sum[i] + ridgeLayer(n[i], planet.power, planet.gain, weight[i]) * amplitude;
         }
         frequency = frequency * planet.detailLacunarity;
         amplitude = amplitude * planet.detailPersistence;
     }
     for (size_t i = 0; i < block.count; ++i) {
-        const float scaledSum = sum[i] * planet.mountainHeight;
-        block.mountain[i] = static_cast<float>(static_cast<double>(scaledSum) * mountainSumScale +
-                                               static_cast<double>(planet.baseHeight));
+        block.mountain[i] = mountainFromRidgeSum(sum[i], planet.mountainHeight, planet.baseHeight);
     }
 }
 

@@ -150,7 +150,12 @@ bool displayReady(std::string& error) {
 }
 
 bool render(Planet& planet, const RenderRequest& request, std::ostream& err, std::string& error) {
-    if (!displayReady(error) || !glfwInit()) {
+    if (!displayReady(error)) {
+        return false;
+    }
+    // note: the display can go away between the check and now; say so
+    if (!glfwInit()) {
+        error = "no OpenGL context for --png: " + lastGlfwError;
         return false;
     }
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);

@@ -314,6 +314,9 @@ EditorStatus Application::editorStatus() const {
     status.dropletBudget = planet->dropletBudget;
     status.erosionPaused = current.erosionPaused;
     status.erosionHalted = planet->erosionHalted;
+    status.seedShown = current.showsSeed(*planet);
+    status.seedEverApplied = current.seedApplied;
+    status.seed = current.seed;
     return status;
 }
 
@@ -342,7 +345,7 @@ void Application::applyEdits(const EditorActions& actions) {
         switchGenerator(actions.generator);
     }
     EditSession& current = session();
-    current.applyRequests(actions, keyCommands.undo, keyCommands.redo, editorWindow.seed, *planet);
+    current.applyRequests(actions, keyCommands.undo, keyCommands.redo, *planet);
     if (actions.resetView || keyCommands.resetView) {
         planetMesh->position = glm::vec3(0.0f);
         planetMesh->rotation = glm::vec3(0.0f);

@@ -36,8 +36,11 @@ void EditSession::builtFor(const Planet& planet) {
     gate.built(captureSettings(planet));
 }
 
-void EditSession::applyRequests(const EditorActions& actions, bool undoKey, bool redoKey, uint32_t seed,
-                                Planet& planet) {
+bool EditSession::showsSeed(const Planet& planet) const {
+    return seedApplied && sameValues(captureSettings(planet), seededSettings);
+}
+
+void EditSession::applyRequests(const EditorActions& actions, bool undoKey, bool redoKey, Planet& planet) {
     if (actions.undo || undoKey) {
         undo(planet);
     } else if (actions.redo || redoKey) {
@@ -48,8 +51,11 @@ void EditSession::applyRequests(const EditorActions& actions, bool undoKey, bool
     }
     if (actions.applySeed) {
         PlanetSettings seeded = captureSettings(planet);
-        applySeed(seed, seeded);
+        applySeed(actions.seed, seeded);
         applySettings(seeded, planet);
+        seedApplied = true;
+        seed = actions.seed;
+        seededSettings = captureSettings(planet);
     }
     if (actions.pauseErosion || actions.resumeErosion) {
         erosionPaused = actions.pauseErosion;

@@ -7,7 +7,9 @@
 #include <random>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include "params/Seed.h"
 #include "ui/PanelFit.h"
 
 namespace {
@@ -101,15 +103,30 @@ EditorActions EditorWindow::draw(const EditorStatus& status) {
     actions.resetView = ImGui::Button("Reset view");
 
     // A typed seed applies when the field is left (Enter or a click
-    // elsewhere), so the digits typed on the way build nothing.
+    // elsewhere), so the digits typed on the way build nothing; Escape
+    // leaves it unchanged. Outside an edit the field shows the shown
+    // planet's seed, or says that the planet is edited past its seed (or
+    // never had one).
     RowFlow seeds(rightLimit);
     seeds.next(seedWidth + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize("Seed").x);
     ImGui::SetNextItemWidth(seedWidth);
-    ImGui::InputScalar("Seed", ImGuiDataType_U32, &seed);
-    actions.applySeed = ImGui::IsItemDeactivatedAfterEdit();
+    const ImGuiID seedId = ImGui::GetID("Seed");
+    if (ImGui::GetActiveID() != seedId) {
+        if (status.seedShown) {
+            std::snprintf(seedText, sizeof(seedText), "%u", status.seed);
+        } else {
+            seedText[0] = '\0';
+        }
+    }
+    ImGui::InputTextWithHint("Seed", status.seedEverApplied ? "edited" : "none", seedText, sizeof(seedText),
+                             ImGuiInputTextFlags_CharsDecimal | ImGuiInputTextFlags_AutoSelectAll);
+    if (ImGui::IsItemDeactivatedAfterEdit() &&
+        !ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        actions.applySeed = parseSeed(seedText, actions.seed);
+    }
     seeds.next(buttonWidth("Random"));
     if (ImGui::Button("Random")) {
-        seed = std::random_device{}();
+        actions.seed = std::random_device{}();
         actions.applySeed = true;
     }
     seeds.next(ImGui::CalcTextSize("Keys (?)").x, groupSpacing);

@@ -14,10 +14,13 @@ struct EditorStatus {
     GeneratorKind generator = GeneratorKind::MarchingCubes;
     bool canUndo = false;
     bool canRedo = false;
-    int32_t dropletsDone = 0;   // sphere only: droplets run since the last rebuild
-    int32_t dropletBudget = 0;  // sphere only: droplets per rebuild in total
-    bool erosionPaused = false; // sphere only
-    bool erosionHalted = false; // sphere only: stopped on a height that is not a number
+    int32_t dropletsDone = 0;     // sphere only: droplets run since the last rebuild
+    int32_t dropletBudget = 0;    // sphere only: droplets per rebuild in total
+    bool erosionPaused = false;   // sphere only
+    bool erosionHalted = false;   // sphere only: stopped on a height that is not a number
+    bool seedShown = false;       // the planet is exactly what `seed` gave it
+    bool seedEverApplied = false; // some seed was applied to this generator (edited past it when not shown)
+    uint32_t seed = 0;            // the last seed applied to this generator
 };
 
 // What the user asked for this frame.
@@ -28,6 +31,7 @@ struct EditorActions {
     bool redo = false;
     bool resetToDefaults = false;
     bool applySeed = false; // write the offsets of `seed` (typed, or drawn by "Random")
+    uint32_t seed = 0;      // the seed to apply
     bool resetView = false;
     bool pauseErosion = false;
     bool resumeErosion = false;
@@ -36,7 +40,7 @@ struct EditorActions {
 
 class EditorWindow {
 public:
-    uint32_t seed = 0;         // the "Seed" field
+    char seedText[16] = {};    // the "Seed" field: the shown planet's seed, or empty with a hint
     WindowPlacement placement; // where the app wants it; rows wrap to its width
     float oneLineWidth = 0.0f; // set by draw: the window's width with each row on one line
     float drawnHeight = 0.0f;  // set by draw: its height

@@ -55,3 +55,21 @@ void applySeed(uint32_t seed, PlanetSettings& settings) {
     settings.valueOf(*findPlanetParameter("maskOffset")) = offsets.maskOffset;
     settings.valueOf(*findPlanetParameter("shapeOffset")) = offsets.shapeOffset;
 }
+
+bool parseSeed(const char* text, uint32_t& seed) {
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    uint64_t value = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<uint64_t>(*c - '0');
+        if (value > UINT32_MAX) {
+            return false;
+        }
+    }
+    seed = static_cast<uint32_t>(value);
+    return true;
+}

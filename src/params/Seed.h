@@ -37,3 +37,7 @@ struct SeedOffsets {
 SeedOffsets offsetsForSeed(uint32_t seed);
 // Writes the seed's four offsets into the settings; every other value stays.
 void applySeed(uint32_t seed, PlanetSettings& settings);
+// Reads a seed as the app's field and the bake tool take it: decimal digits
+// only (no sign, no leading "0x", a leading zero is just a zero), at most
+// 4294967295. False for anything else, seed untouched.
+bool parseSeed(const char* text, uint32_t& seed);

@@ -47,12 +47,15 @@ protected:
         EditorStatus status;
         status.canUndo = session.history.canUndo();
         status.canRedo = session.history.canRedo();
+        status.seedShown = session.showsSeed(generator);
+        status.seedEverApplied = session.seedApplied;
+        status.seed = session.seed;
         const EditorActions actions = editor.draw(status);
         commands = router.route(keys, keyboardAtStart || guiHasKeyboard());
         if (commands.move) {
             applyMovementKeys(keys, movementTimeStep(frameSeconds), shown.position, shown.rotation);
         }
-        session.applyRequests(actions, commands.undo, commands.redo, editor.seed, generator);
+        session.applyRequests(actions, commands.undo, commands.redo, generator);
         session.endOfFrame(generator, ImGui::IsAnyItemActive());
         if (generator.regenerate) {
             ++builds;

@@ -124,7 +124,8 @@ TEST_F(Editor, undoAndRedoWalkAMixedRunOfEditsExactly) {
     // 4: a random seed
     ASSERT_TRUE(hover("Editor", "Random", 200.0f));
     click();
-    EXPECT_EQ(generator.maskOffset, offsetsForSeed(editor.seed).maskOffset);
+    ASSERT_TRUE(session.showsSeed(generator));
+    EXPECT_EQ(generator.maskOffset, offsetsForSeed(session.seed).maskOffset);
     step();
     // 5: reset to defaults
     ASSERT_TRUE(hover("Editor", "Reset to defaults", 420.0f));

@@ -27,7 +27,9 @@ TEST_F(SeedInWindowAndTool, giveTheSameOffsets) {
     ScratchFolder scratch;
     for (const uint32_t seed : {1u, 1337u, 4294967295u}) {
         typeSeed(seed);
-        ASSERT_EQ(editor.seed, seed);
+        ASSERT_TRUE(session.showsSeed(generator));
+        ASSERT_EQ(session.seed, seed);
+        EXPECT_EQ(std::string(editor.seedText), std::to_string(seed)) << "the field shows the applied seed";
 
         const std::string file = (scratch / "seeded.json").string();
         const RunResult run =
@@ -51,6 +53,53 @@ TEST_F(SeedInWindowAndTool, giveTheSameOffsets) {
     PlanetSettings defaults = defaultSettings(GeneratorKind::MarchingCubes);
     applySeed(0, defaults);
     EXPECT_TRUE(sameValues(seeded, defaults));
+}
+
+TEST_F(SeedInWindowAndTool, theFieldShowsTheShownPlanetsSeedAndEscapeCancelsAnEdit) {
+    // the default planet is no seed's planet
+    drawFrame();
+    EXPECT_STREQ(editor.seedText, "");
+    EXPECT_FALSE(session.showsSeed(generator));
+
+    typeSeed(42);
+    ASSERT_TRUE(session.showsSeed(generator));
+    EXPECT_STREQ(editor.seedText, "42");
+    const PlanetSettings seeded = captureSettings(generator);
+    const size_t steps = session.history.size();
+
+    // digits typed, then Escape: nothing applied, no undo step, the field shows 42 again
+    ASSERT_TRUE(hover("Editor", "Seed", 40.0f));
+    click();
+    ImGui::GetIO().AddInputCharactersUTF8("777");
+    drawFrame();
+    pressKey(keyEscape);
+    drawFrame();
+    EXPECT_TRUE(sameValues(captureSettings(generator), seeded));
+    EXPECT_EQ(session.history.size(), steps);
+    EXPECT_STREQ(editor.seedText, "42");
+
+    // an edit past the seed, or a preset, empties the field (its hint says "edited")
+    generator.noiseScale = 0.1f;
+    drawFrame();
+    EXPECT_FALSE(session.showsSeed(generator));
+    EXPECT_STREQ(editor.seedText, "");
+}
+
+TEST(SeedText, isDecimalDigitsOnlyWithinThirtyTwoBits) {
+    const struct {
+        const char* text;
+        bool accepted;
+        uint32_t seed;
+    } cases[] = {
+        {"0", true, 0},           {"010", true, 10},  {"4294967295", true, 4294967295u},
+        {"4294967296", false, 0}, {"0x10", false, 0}, {"-1", false, 0},
+        {"", false, 0},           {" 5", false, 0},   {"99999999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t seed = 12345;
+        EXPECT_EQ(parseSeed(c.text, seed), c.accepted) << c.text;
+        EXPECT_EQ(seed, c.accepted ? c.seed : 12345u) << c.text;
+    }
 }
 
 TEST(SeedMapping, staysInItsRangesAndSpreadsOut) {

@@ -4,10 +4,12 @@
 #include "ui/PanelRows.h"
 
 #include <cassert>
+#include <string>
 
 #include <glm/vec3.hpp>
 #include <imgui.h>
 
+#include "params/ControlEffect.h"
 #include "params/PlanetParameters.h"
 #include "sphere/Planet.h"
 
@@ -70,6 +72,9 @@ bool drawPanelRows(Planet& planet, std::span<const PanelRow> rows) {
         rebuild |= changed && row.edit == RowEdit::Rebuilds;
         // the clamp reads the same row, so a value typed into the widget is held at once
         clampToPanelRange(planet, kind, *parameter);
+        if (const std::string why = noEffectNote(planet, row.parameter); !why.empty()) {
+            ImGui::TextDisabled("  (%s)", why.c_str());
+        }
     }
     return rebuild;
 }

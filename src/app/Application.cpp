@@ -120,6 +120,18 @@ bool Application::init() {
     ImGui::CreateContext();
     ImGui::StyleColorsDark();
     ImGui_ImplGlfw_InitForOpenGL(window, true);
+    // Keys and characters reach the GUI through the input queue (see
+    // InputQueue.h): these replace the back end's two callbacks, which the
+    // frame loop then calls itself with each frame's share of the events.
+    glfwSetWindowUserPointer(window, this);
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+        auto* app = static_cast<Application*>(glfwGetWindowUserPointer(w));
+        app->inputQueue.push(InputEvent{false, key, scancode, action, mods, 0});
+    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int codepoint) {
+        auto* app = static_cast<Application*>(glfwGetWindowUserPointer(w));
+        app->inputQueue.push(InputEvent{true, 0, 0, 0, 0, codepoint});
+    });
     ImGui_ImplOpenGL3_Init("#version 440");
 
     applyGlobalGlState();
@@ -193,6 +205,15 @@ bool Application::run() {
         const auto frameStart = std::chrono::steady_clock::now();
         glfwPollEvents();
 
+        inputQueue.deliverFrame([this](const InputEvent& event) {
+            if (event.character) {
+                ImGui_ImplGlfw_CharCallback(window, event.codepoint);
+            } else {
+                ImGui_ImplGlfw_KeyCallback(window, event.key, event.scancode, event.action, event.mods);
+            }
+        });
+        // events left for the next frame: it must not wait for new ones
+        activity.eventArrived = activity.eventArrived || !inputQueue.empty();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         noteInput();

@@ -14,6 +14,7 @@
 #include "app/EditorWindow.h"
 #include "app/FileWindow.h"
 #include "app/FramePacing.h"
+#include "app/InputQueue.h"
 #include "app/InputRouting.h"
 #include "app/LiveRebuild.h"
 #include "app/WindowLayout.h"
@@ -61,6 +62,7 @@ public:
     EditSession sessions[2];              // indexed by GeneratorKind
     EditorWindow editorWindow;
     WindowArranger windowArranger; // keeps the Editor and File windows apart at any window size
+    InputQueue inputQueue;         // the GUI's keys and characters, handed over a frame's share at a time
     KeyRouter keyRouter;
     KeyCommands keyCommands;            // what this frame's keys asked for (set by processInput)
     bool guiHadKeyboardAtStart = false; // the GUI held the keyboard when this frame began

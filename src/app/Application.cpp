@@ -220,7 +220,8 @@ bool Application::run() {
         ImGui::NewFrame();
         guiHadKeyboardAtStart = guiHasKeyboard();
 
-        drawControls(*planet);
+        drawControls(*planet, frameCost.milliseconds(),
+                     frameCost.framesPerSecond(1.0 / FramePacer::frameSeconds));
         arrangeEditorAndFile(windowArranger, panelTitle(planet->kind()), editorWindow, fileWindow);
         fileWindow.draw(*planet);
         const EditorActions actions = editorWindow.draw(editorStatus());
@@ -253,6 +254,7 @@ bool Application::run() {
         glfwSwapBuffers(window);
         glFlush();
         resetBindings();
+        frameCost.add(secondsBetween(frameStart, std::chrono::steady_clock::now()));
         paceFrame(frameStart);
     }
     return true;

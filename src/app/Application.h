@@ -13,6 +13,7 @@
 #include "app/EditSession.h"
 #include "app/EditorWindow.h"
 #include "app/FileWindow.h"
+#include "app/FrameCost.h"
 #include "app/FramePacing.h"
 #include "app/InputQueue.h"
 #include "app/InputRouting.h"
@@ -67,6 +68,7 @@ public:
     KeyCommands keyCommands;            // what this frame's keys asked for (set by processInput)
     bool guiHadKeyboardAtStart = false; // the GUI held the keyboard when this frame began
     FramePacer pacer;                   // frame cap, and event waits while nothing happens
+    FrameCost frameCost;                // what drawn frames cost, waits left out
     FrameActivity activity;             // what this frame saw, for the pacer
     float lastMouseX = 0.0f;            // the mouse and display size of the last frame, to see input change
     float lastMouseY = 0.0f;

@@ -15,18 +15,17 @@ constexpr float panelWidth = 580.0f;
 
 } // namespace
 
-void drawControls(Planet& planet) {
+void drawControls(Planet& planet, double frameMilliseconds, double framesPerSecond) {
     const GeneratorKind kind = planet.kind();
     // Wide enough on first use that the longest label is not cut off; the
     // height fits the contents. The user's own layout wins afterwards.
     ImGui::SetNextWindowSize(ImVec2(panelWidth, 0.0f), ImGuiCond_FirstUseEver);
     ImGui::Begin(panelTitle(kind));
-    keepWindowInsideDisplay();
+    keepWindowInsideDisplay(panelWidth);
     pushItemWidthForLabel(panelLongestLabel(kind));
     planet.regenerate |= drawPanelRows(planet, panelRows(kind));
 
-    const float framerate = ImGui::GetIO().Framerate;
-    ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", 1000.0f / framerate, framerate);
+    ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", frameMilliseconds, framesPerSecond);
     ImGui::PopItemWidth();
     ImGui::End();
 }

@@ -6,5 +6,6 @@
 class Planet;
 
 // Draws the panel of planet's generator; an edit that changes a shaping value
-// sets planet.regenerate (a clamp alone never does).
-void drawControls(Planet& planet);
+// sets planet.regenerate (a clamp alone never does). The last line shows
+// what a drawn frame costs and the rate that allows.
+void drawControls(Planet& planet, double frameMilliseconds = 0.0, double framesPerSecond = 0.0);

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace {
 
-constexpr float margin = 4.0f;        // pixels kept free at the display's edges
-constexpr float smallestSide = 60.0f; // a window never shrinks below this
+constexpr float margin = 4.0f; // pixels kept free at the display's edges
 
 } // namespace
 
@@ -20,17 +20,27 @@ void pushItemWidthForLabel(const char* longestLabel) {
         -(ImGui::CalcTextSize(longestLabel).x + style.ItemInnerSpacing.x + style.WindowPadding.x));
 }
 
-void keepWindowInsideDisplay() {
+void keepWindowInsideDisplay(float smallestWidth) {
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     if (display.x <= 2.0f * margin || display.y <= 2.0f * margin) {
         return; // a minimised window: nothing to fit into
     }
     const ImVec2 position = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
-    // note: only ever shrinks; a window still fitting itself to its contents
-    // on first use starts small and must be left to grow.
-    const ImVec2 fitted(std::min(size.x, display.x - 2.0f * margin),
-                        std::min(size.y, display.y - 2.0f * margin));
+    const ImVec2 room(display.x - 2.0f * margin, display.y - 2.0f * margin);
+    // never smaller than its contents' height or the width asked for, where
+    // the display has room (a window still fitting itself to its contents on
+    // first use is left to grow by itself); never larger than the display
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImVec2 wanted = size;
+    if (window->AutoFitFramesX <= 0 && window->AutoFitFramesY <= 0) {
+        // the contents' height as last drawn, with the title bar and padding
+        const float contents = window->ContentSizeIdeal.y + 2.0f * window->WindowPadding.y +
+                               window->TitleBarHeight() + window->MenuBarHeight();
+        wanted = ImVec2(std::max(size.x, std::min(smallestWidth, room.x)),
+                        std::max(size.y, std::min(contents, room.y)));
+    }
+    const ImVec2 fitted(std::min(wanted.x, room.x), std::min(wanted.y, room.y));
     const ImVec2 placed(std::clamp(position.x, margin, std::max(margin, display.x - margin - fitted.x)),
                         std::clamp(position.y, margin, std::max(margin, display.y - margin - fitted.y)));
     if (fitted.x != size.x || fitted.y != size.y) {

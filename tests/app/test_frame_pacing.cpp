@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/FrameCost.h"
 #include "app/FramePacing.h"
 
 namespace {
@@ -92,4 +93,20 @@ TEST(FramePacing, inputHeldOrAnimationKeepsTheFullRateAndAnEventRestoresIt) {
     event.eventArrived = true;
     EXPECT_EQ(pacer.afterFrame(event, quickFrame).eventWaitSeconds, 0.0);
     EXPECT_EQ(framesUntilEventWait(pacer, FrameActivity{}), FramePacer::settleFrames);
+}
+
+TEST(FrameCost, averagesTheDrawnFramesAndCapsTheRate) {
+    FrameCost cost;
+    EXPECT_EQ(cost.milliseconds(), 0.0);
+    EXPECT_EQ(cost.framesPerSecond(60.0), 0.0);
+    cost.add(0.004);
+    cost.add(0.006);
+    EXPECT_NEAR(cost.milliseconds(), 5.0, 1e-9);
+    EXPECT_EQ(cost.framesPerSecond(60.0), 60.0) << "cheap frames run at the cap";
+    // only the last 120 frames count: slow ones push the cheap ones out
+    for (int n = 0; n < 120; ++n) {
+        cost.add(0.1);
+    }
+    EXPECT_NEAR(cost.milliseconds(), 100.0, 1e-6);
+    EXPECT_NEAR(cost.framesPerSecond(60.0), 10.0, 1e-6);
 }

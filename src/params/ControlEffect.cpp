@@ -37,16 +37,16 @@ std::string noEffectNote(const Planet& planet, const char* parameter) {
     const bool ridgeShape = named(parameter, {"detailLevel", "detailPersistence", "detailLacunarity",
                                               "mountainFrequency", "mountainOffset", "power", "gain"});
     if ((ridgeShape || named(parameter, {"mountainHeight", "baseHeight"})) && maskZeroEverywhere(planet)) {
-        return "no effect: the mountain mask is 0 everywhere while Mountain Roughness is 0";
+        return "no effect above: Mountain Roughness 0 leaves a mask of 0";
     }
     if (ridgeShape && planet.mountainHeight == 0.0f) {
-        return "no effect: mountain Height is 0";
+        return "no effect above: the mountain Height is 0";
     }
     if (planet.kind() == GeneratorKind::MarchingCubes &&
         !static_cast<const MarchingCubes&>(planet).enableCaves &&
         named(parameter,
               {"caveMultiplier", "caveMaskMultiplier", "caveMaskCount", "caveMaskBaseMultiplier"})) {
-        return "no effect: caves are off";
+        return "no effect above: caves are off";
     }
     return {};
 }

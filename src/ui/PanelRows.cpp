@@ -72,7 +72,12 @@ bool drawPanelRows(Planet& planet, std::span<const PanelRow> rows) {
         rebuild |= changed && row.edit == RowEdit::Rebuilds;
         // the clamp reads the same row, so a value typed into the widget is held at once
         clampToPanelRange(planet, kind, *parameter);
-        if (const std::string why = noEffectNote(planet, row.parameter); !why.empty()) {
+        // a run of controls with the same reason to do nothing gets one note, under its last control
+        const std::string why = noEffectNote(planet, row.parameter);
+        const PanelRow* next = &row + 1 < rows.data() + rows.size() ? &row + 1 : nullptr;
+        const bool runEnds =
+            next == nullptr || next->parameter == nullptr || noEffectNote(planet, next->parameter) != why;
+        if (!why.empty() && runEnds) {
             ImGui::TextDisabled("  (%s)", why.c_str());
         }
     }

@@ -162,6 +162,12 @@ bool TilesetBuilder::buildLevel(int32_t level, std::string& error) {
         if (!storeTile(parent, tile.mesh, tile.deviation, childError, error)) {
             return false;
         }
+        // the parent's box holds its children's, whose vertices it may have dropped
+        TileRecord& record = records[packed];
+        for (const TileKey& child : childrenOf[packed]) {
+            record.low = glm::min(record.low, records[child.packed()].low);
+            record.high = glm::max(record.high, records[child.packed()].high);
+        }
         for (const TileKey& child : childrenOf[packed]) {
             std::error_code ignored;
             fs::remove(workPath(child), ignored);

@@ -26,7 +26,7 @@ struct TileMesh;
 
 struct TileRecord {
     TileKey key;
-    glm::vec3 low{0.0f}, high{0.0f}; // the content's bounds, glTF frame (mesh space)
+    glm::vec3 low{0.0f}, high{0.0f}; // bounds of the content and the children's, glTF frame (mesh space)
     double geometricError = 0.0;
     float ownDeviation = 0.0f; // of the simplified surface from its children's (0 for a leaf)
     uint32_t vertices = 0;

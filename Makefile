@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 # test-sanitize built instead of reconfiguring and rebuilding it.
 SANITIZE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_SANITIZE=ON -DVELTRANE_BENCHMARKS=OFF -DVELTRANE_WERROR=ON
 
-.PHONY: deps build run test test-sanitize fuzz soak bench format clean
+.PHONY: deps build run test test-sanitize fuzz soak bench format clean view
 
 deps:
 	@bash scripts/install-deps.sh
@@ -57,6 +57,14 @@ soak: deps
 	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target veltrane
 	python3 tools/soak/soak.py --app $(SANITIZE_DIR)/veltrane --source . --seconds $(SOAK_SECONDS)
+
+# Shows a tileset (veltrane-bake --tiles DIR) in the browser viewer, served
+# from this machine: make view TILES=DIR [PORT=8123], then open the address printed.
+view:
+	@test -n "$(TILES)" || { echo "usage: make view TILES=DIR [PORT=8123]"; exit 2; }
+	@test -f "$(TILES)/tileset.json" || { echo "$(TILES)/tileset.json: no tileset there"; exit 2; }
+	@bash scripts/test-setup.sh
+	node tools/viewer/serve.mjs "$(TILES)" $(or $(PORT),8123)
 
 bench: build
 	for b in $(BUILD_DIR)/bench_*; do $$b; done

@@ -17,8 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "files/AtomicFile.h"
 #include "exchange/LodFiles.h"
+#include "files/AtomicFile.h"
 
 namespace {
 
@@ -46,12 +46,6 @@ void putF32(std::string& out, float value) {
 uint8_t channelByte(float c) {
     const float clamped = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
     return static_cast<uint8_t>(std::lround(clamped * 255.0f));
-}
-
-// glTF vertex colours are linear; the display colour is sRGB-encoded.
-float srgbToLinear(float c) {
-    const float clamped = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
-    return clamped <= 0.04045f ? clamped / 12.92f : std::pow((clamped + 0.055f) / 1.055f, 2.4f);
 }
 
 void appendFloatText(std::string& out, float value) {
@@ -159,12 +153,6 @@ void writePly(AtomicFile& file, const MeshView& mesh) {
     file.write(chunk.data(), chunk.size());
 }
 
-// The glTF surface: base colour from COLOR_0 (factor 1), no metal, and a
-// roughness for the shader's land (shininess 8, specular 0.05), which
-// covers most of a planet; the water's sharper glint has no per-vertex
-// counterpart in the metallic-roughness model without a texture.
-constexpr double surfaceRoughness = 0.85;
-
 // The full index list, a whole number of triangles.
 std::span<const uint32_t> wholeTriangles(const MeshView& mesh) {
     return mesh.indices.first(mesh.indices.size() - mesh.indices.size() % 3);
@@ -207,7 +195,7 @@ std::string glbJson(const MeshView& mesh) {
                                           {"pbrMetallicRoughness",
                                            {{"baseColorFactor", {1.0, 1.0, 1.0, 1.0}},
                                             {"metallicFactor", 0.0},
-                                            {"roughnessFactor", surfaceRoughness}}}}});
+                                            {"roughnessFactor", glbSurfaceRoughness}}}}});
 
     const size_t attributeBytes = vertexCount * 12;
     size_t offset = 3 * attributeBytes;
@@ -316,6 +304,11 @@ void writeGlb(AtomicFile& file, const MeshView& mesh) {
 }
 
 } // namespace
+
+float srgbToLinear(float c) {
+    const float clamped = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+    return clamped <= 0.04045f ? clamped / 12.92f : std::pow((clamped + 0.055f) / 1.055f, 2.4f);
+}
 
 bool meshFormatFromPath(std::string_view path, MeshFormat& format) {
     const size_t dot = path.rfind('.');

@@ -24,6 +24,16 @@
 
 enum class MeshFormat { Obj, Ply, Glb };
 
+// The glTF surface: base colour from COLOR_0 (factor 1), no metal, and a
+// roughness for the shader's land (shininess 8, specular 0.05), which
+// covers most of a planet; the water's sharper glint has no per-vertex
+// counterpart in the metallic-roughness model without a texture.
+constexpr double glbSurfaceRoughness = 0.85;
+
+// glTF vertex colours are linear; the display colour is sRGB-encoded. One
+// channel, clamped to 0..1 (NaN counts as 0).
+float srgbToLinear(float c);
+
 // The format named by the path's extension (.obj, .ply or .glb, any letter
 // case). False for any other extension.
 bool meshFormatFromPath(std::string_view path, MeshFormat& format);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -51,13 +52,16 @@ float triangleDistance(const glm::vec3& p, const glm::vec3& a, const glm::vec3& 
     return std::min({segmentDistance(p, a, b), segmentDistance(p, b, c), segmentDistance(p, c, a)});
 }
 
-} // namespace
+// The simplified triangles binned by cell, cells at least bound wide.
+struct TriangleBins {
+    float cell = 0.0f;
+    std::vector<CellEntry> entries;
 
-bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
-                    std::span<const uint32_t> simplified, float bound) {
-    if (!(bound > 0.0f)) {
-        return false;
-    }
+    int64_t cellOf(float x) const { return static_cast<int64_t>(std::floor(x / cell)); }
+};
+
+TriangleBins binTriangles(std::span<const glm::vec3> positions, std::span<const uint32_t> simplified,
+                          float bound) {
     double extentSum = 0.0;
     for (size_t t = 0; t + 2 < simplified.size(); t += 3) {
         const glm::vec3 &a = positions[simplified[t]], &b = positions[simplified[t + 1]],
@@ -65,55 +69,91 @@ bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32
         const glm::vec3 extent = glm::max(glm::max(a, b), c) - glm::min(glm::min(a, b), c);
         extentSum += std::max({extent.x, extent.y, extent.z});
     }
-    const float cell =
+    TriangleBins bins;
+    bins.cell =
         std::max(bound, static_cast<float>(extentSum /
                                            static_cast<double>(std::max<size_t>(1, simplified.size() / 3))));
-    const auto cellOf = [cell](float x) { return static_cast<int64_t>(std::floor(x / cell)); };
-    std::vector<CellEntry> entries;
     for (size_t t = 0; t + 2 < simplified.size(); t += 3) {
         glm::vec3 low = positions[simplified[t]], high = low;
         for (int c = 1; c < 3; ++c) {
             low = glm::min(low, positions[simplified[t + c]]);
             high = glm::max(high, positions[simplified[t + c]]);
         }
-        for (int64_t x = cellOf(low.x); x <= cellOf(high.x); ++x) {
-            for (int64_t y = cellOf(low.y); y <= cellOf(high.y); ++y) {
-                for (int64_t z = cellOf(low.z); z <= cellOf(high.z); ++z) {
-                    entries.push_back({cellKey(x, y, z), static_cast<uint32_t>(t)});
+        for (int64_t x = bins.cellOf(low.x); x <= bins.cellOf(high.x); ++x) {
+            for (int64_t y = bins.cellOf(low.y); y <= bins.cellOf(high.y); ++y) {
+                for (int64_t z = bins.cellOf(low.z); z <= bins.cellOf(high.z); ++z) {
+                    bins.entries.push_back({cellKey(x, y, z), static_cast<uint32_t>(t)});
                 }
             }
         }
     }
-    std::sort(entries.begin(), entries.end());
+    std::sort(bins.entries.begin(), bins.entries.end());
+    return bins;
+}
 
+// The distance of p from the nearest binned triangle when one lies within
+// bound (any such triangle is in the 27 cells around p); with firstWithin the
+// first one found within bound ends the search. Infinity when none is within bound.
+float nearestWithin(const TriangleBins& bins, std::span<const glm::vec3> positions,
+                    std::span<const uint32_t> simplified, const glm::vec3& p, float bound, bool firstWithin) {
+    float nearest = std::numeric_limits<float>::infinity();
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dz = -1; dz <= 1; ++dz) {
+                const uint64_t key =
+                    cellKey(bins.cellOf(p.x) + dx, bins.cellOf(p.y) + dy, bins.cellOf(p.z) + dz);
+                auto entry = std::lower_bound(bins.entries.begin(), bins.entries.end(), CellEntry{key, 0});
+                for (; entry != bins.entries.end() && entry->cell == key; ++entry) {
+                    const uint32_t t = entry->triangle;
+                    nearest = std::min(nearest, triangleDistance(p, positions[simplified[t]],
+                                                                 positions[simplified[t + 1]],
+                                                                 positions[simplified[t + 2]]));
+                    if (firstWithin && nearest <= bound) {
+                        return nearest;
+                    }
+                }
+            }
+        }
+    }
+    return nearest <= bound ? nearest : std::numeric_limits<float>::infinity();
+}
+
+// The largest nearestWithin over the vertices full uses and simplified does
+// not (those are on it); infinity as soon as one is out of bound.
+float largestNearest(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                     std::span<const uint32_t> simplified, float bound, bool firstWithin) {
+    if (!(bound > 0.0f)) {
+        return std::numeric_limits<float>::infinity();
+    }
+    const TriangleBins bins = binTriangles(positions, simplified, bound);
     std::vector<bool> onSimplified(positions.size(), false);
     for (uint32_t i : simplified) {
         onSimplified[i] = true;
     }
     std::vector<bool> checked(positions.size(), false);
+    float largest = 0.0f;
     for (uint32_t i : full) {
         if (onSimplified[i] || checked[i]) {
             continue;
         }
         checked[i] = true;
-        const glm::vec3& p = positions[i];
-        bool near = false;
-        for (int dx = -1; dx <= 1 && !near; ++dx) {
-            for (int dy = -1; dy <= 1 && !near; ++dy) {
-                for (int dz = -1; dz <= 1 && !near; ++dz) {
-                    const uint64_t key = cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy, cellOf(p.z) + dz);
-                    auto entry = std::lower_bound(entries.begin(), entries.end(), CellEntry{key, 0});
-                    for (; entry != entries.end() && entry->cell == key && !near; ++entry) {
-                        const uint32_t t = entry->triangle;
-                        near = triangleDistance(p, positions[simplified[t]], positions[simplified[t + 1]],
-                                                positions[simplified[t + 2]]) <= bound;
-                    }
-                }
-            }
-        }
-        if (!near) {
-            return false;
+        largest =
+            std::max(largest, nearestWithin(bins, positions, simplified, positions[i], bound, firstWithin));
+        if (std::isinf(largest)) {
+            break;
         }
     }
-    return true;
+    return largest;
+}
+
+} // namespace
+
+bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                    std::span<const uint32_t> simplified, float bound) {
+    return largestNearest(positions, full, simplified, bound, true) <= bound;
+}
+
+float largestDeviationWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                             std::span<const uint32_t> simplified, float bound) {
+    return largestNearest(positions, full, simplified, bound, false);
 }

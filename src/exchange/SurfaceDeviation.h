@@ -13,3 +13,10 @@
 // uses itself are on it, at distance 0.
 bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
                     std::span<const uint32_t> simplified, float bound);
+
+// The largest distance of a vertex that full uses from the surface of
+// simplified (0 for a vertex simplified uses), when every one is within
+// bound; infinity when one is not. A caller that does not know the distance
+// yet widens bound until the answer is finite.
+float largestDeviationWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                             std::span<const uint32_t> simplified, float bound);

@@ -1,18 +1,13 @@
-// Validates one .glb file with the Khronos glTF validator and prints its
+// Validates .glb files with the Khronos glTF validator and prints each one's
 // summary as one JSON line: {"errors": N, "warnings": N, "infos": N, "hints": N,
-// "messages": [...]}. Exits 0 when the file has no errors, 1 when it has
-// errors, 2 when it cannot be read or validated.
+// "messages": [...]}. Exits 0 when no file has errors, 1 when one has
+// errors, 2 when one cannot be read or validated.
 'use strict';
 
 const fs = require('fs');
 const validator = require('gltf-validator');
 
-async function main() {
-    const file = process.argv[2];
-    if (!file) {
-        console.error('usage: node validate.js FILE.glb');
-        return 2;
-    }
+async function validateFile(file) {
     let bytes;
     try {
         bytes = new Uint8Array(fs.readFileSync(file));
@@ -31,6 +26,19 @@ async function main() {
         messages: issues.messages.map((m) => `${m.severity}:${m.code}:${m.pointer || ''}:${m.message}`),
     }));
     return issues.numErrors === 0 ? 0 : 1;
+}
+
+async function main() {
+    const files = process.argv.slice(2);
+    if (files.length === 0) {
+        console.error('usage: node validate.js FILE.glb...');
+        return 2;
+    }
+    let worst = 0;
+    for (const file of files) {
+        worst = Math.max(worst, await validateFile(file));
+    }
+    return worst;
 }
 
 main().then((code) => process.exit(code), (failure) => {

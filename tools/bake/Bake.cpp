@@ -23,6 +23,7 @@
 #include "BakeOptions.h"
 #include "LibraryLines.h"
 #include "PictureRequest.h"
+#include "TilesCommand.h"
 #include "exchange/Heightmap.h"
 #include "exchange/LodFiles.h"
 #include "exchange/MeshExport.h"
@@ -32,9 +33,9 @@
 #include "marching/MarchingCubes.h"
 #include "mesh/BuildStages.h"
 #include "params/PlanetParameters.h"
+#include "params/PrintableText.h"
 #include "params/Seed.h"
 #include "sphere/Planet.h"
-#include "params/PrintableText.h"
 
 namespace {
 
@@ -313,6 +314,19 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
         }
         progress.end(secondsSince(start));
     }
+    if (!options.tilesPath.empty()) {
+        progress.begin("writing the tileset " + options.tilesPath);
+        const Clock::time_point start = Clock::now();
+        TilesWritten tiles;
+        const TilesRequest request{options.tilesPath, options.plainTiles, options.brickCells, !options.quiet};
+        const bool done = writePlanetTiles(planet, request, err, tiles, error);
+        progress.end(secondsSince(start));
+        if (!done) {
+            return fail(err, bakeFailed, error);
+        }
+        meshFiles.push_back(
+            WrittenMesh{options.tilesPath + "/tileset.json", tiles.leafVertices, tiles.leafTriangles});
+    }
     if (!options.heightmapPath.empty()) {
         progress.begin("writing the heightmap " + options.heightmapPath);
         const Clock::time_point start = Clock::now();
@@ -367,6 +381,9 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             options.generator = preset.generator;
         }
     }
+    if (!options.tilesPath.empty() && options.generator != GeneratorKind::MarchingCubes) {
+        return fail(err, bakeBadUsage, "--tiles needs the marching-cubes generator");
+    }
     if ((options.erodeAll || options.erodeBatches > 0) && options.generator != GeneratorKind::Sphere) {
         return fail(err, bakeBadUsage, "--erode needs the sphere generator (--generator sphere)");
     }
@@ -395,6 +412,9 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (!path.empty() && !checkOutputPath(path, error)) {
             return fail(err, bakeFailed, error);
         }
+    }
+    if (!options.tilesPath.empty() && !checkTilesFolder(options.tilesPath, error)) {
+        return fail(err, bakeFailed, error);
     }
 
     Progress progress(err, !options.quiet && isatty(STDERR_FILENO) == 1);

@@ -122,6 +122,13 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
                                                    "write the full parameter set used to a preset");
     app.add_option("--shaders", options.shaderDirectory,
                    "folder of the shader files for --png (default: Resources/Shaders)");
+    CLI::Option* tilesOption = app.add_option(
+        "--tiles", options.tilesPath,
+        "marching cubes: write a 3D Tiles 1.1 tileset (tileset.json and glb tiles) into this folder");
+    app.add_flag("--plain", options.plainTiles, "--tiles: plain tiles (float attributes, no compression)");
+    app.add_option("--brick-cells", options.brickCells,
+                   "--tiles: cubes per brick edge, one leaf tile each (default 64)")
+        ->check(CLI::Range(4, 4096));
     app.add_flag("--quiet", options.quiet, "no progress lines on standard error");
     app.add_flag("--stats-json", options.statsJson, "print the summary as one JSON object");
     app.add_flag("--list-parameters", listOnly, "list every parameter with its allowed range, then exit");
@@ -150,7 +157,8 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
           {outputOption, &options.outputPath},
           {pngOption, &options.pngPath},
           {heightmapOption, &options.heightmapPath},
-          {savePresetOption, &options.savePresetPath}}) {
+          {savePresetOption, &options.savePresetPath},
+          {tilesOption, &options.tilesPath}}) {
         if (option->count() > 0 && path->empty()) {
             return usageError(err, option->get_name() + " needs a file name; the path given is empty");
         }
@@ -173,6 +181,9 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     }
     if (options.lodLevels > 1 && (options.outputPath.empty() || options.raw)) {
         return usageError(err, "--lod needs a mesh output (-o FILE) and no --raw");
+    }
+    if (options.tilesPath.empty() && (options.plainTiles || app.count("--brick-cells") > 0)) {
+        return usageError(err, "--plain and --brick-cells apply to --tiles only");
     }
     if (!options.heightmapPath.empty() && !endsWithPng(options.heightmapPath)) {
         return usageError(err,

@@ -40,6 +40,9 @@ struct BakeOptions {
     std::string shaderDirectory; // --shaders; empty: ./Resources/Shaders, else the source tree's
     bool quiet = false;          // --quiet: no progress on stderr
     bool statsJson = false;      // --stats-json: summary as one JSON object
+    std::string tilesPath;       // --tiles: a 3D Tiles tileset into this folder, empty if none
+    bool plainTiles = false;     // --plain: tiles with float attributes, no compression
+    int32_t brickCells = 64;     // --brick-cells: cubes per brick edge (a leaf tile each)
 };
 
 // Parses the arguments (without the program name). Returns the exit code to

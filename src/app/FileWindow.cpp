@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <iostream>
 #include <vector>
 
 #include <imgui.h>
 
 #include "exchange/Heightmap.h"
+#include "exchange/LodFiles.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
 #include "params/ParameterSets.h"
 #include "params/PlanetParameters.h"
+#include "params/PrintableText.h"
 #include "sphere/Planet.h"
 #include "ui/PanelFit.h"
 #include "view/FramebufferPng.h"
@@ -58,23 +61,27 @@ void FileWindow::draw(Planet& planet) {
         ImGui::SetTooltip("Presets .json, meshes .glb .obj .ply, screenshots and heightmaps .png");
     }
     const std::string file = path;
+    if (file != waitingFile) {
+        replaceQuestion.clear(); // a new path drops the question about the old one
+    }
     if (ImGui::Button("Save preset")) {
-        savePreset(planet, file);
+        start(Action::SavePreset, planet, file);
     }
     ImGui::SameLine();
     if (ImGui::Button("Load preset")) {
+        replaceQuestion.clear();
         loadPreset(planet, file);
     }
     ImGui::SameLine();
     if (ImGui::Button("Export mesh")) {
-        exportMesh(planet, file);
+        start(Action::ExportMesh, planet, file);
     }
     ImGui::SameLine();
     if (ImGui::Button("Screenshot")) {
-        requestScreenshot(file);
+        start(Action::Screenshot, planet, file);
     }
     if (ImGui::Button("Heightmap")) {
-        exportHeightmap(planet, file);
+        start(Action::Heightmap, planet, file);
     }
     ImGui::SameLine();
     // the slider takes what is left of the line after its label, so the
@@ -82,7 +89,19 @@ void FileWindow::draw(Planet& planet) {
     const float labelWidth = ImGui::CalcTextSize("LOD levels").x + ImGui::GetStyle().ItemInnerSpacing.x;
     ImGui::SetNextItemWidth(std::max(40.0f, ImGui::GetContentRegionAvail().x - labelWidth));
     ImGui::SliderInt("LOD levels", &lodLevels, 1, maxLodLevels, "%d", ImGuiSliderFlags_AlwaysClamp);
-    if (!message.empty()) {
+    if (!replaceQuestion.empty()) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextColored(ImVec4(1.0f, 0.85f, 0.4f, 1.0f), "%s", replaceQuestion.c_str());
+        ImGui::PopTextWrapPos();
+        if (ImGui::Button("Replace")) {
+            replaceQuestion.clear();
+            run(waitingAction, planet, waitingFile);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel")) {
+            replaceQuestion.clear();
+        }
+    } else if (!message.empty()) {
         const ImVec4 colour =
             messageIsError ? ImVec4(1.0f, 0.4f, 0.4f, 1.0f) : ImVec4(0.6f, 1.0f, 0.6f, 1.0f);
         ImGui::PushTextWrapPos(0.0f);
@@ -90,6 +109,56 @@ void FileWindow::draw(Planet& planet) {
         ImGui::PopTextWrapPos();
     }
     ImGui::End();
+}
+
+std::vector<std::string> FileWindow::filesWrittenBy(Action action, const std::string& file) const {
+    std::vector<std::string> files{file};
+    if (action == Action::ExportMesh) {
+        for (int32_t level = 1; level < lodLevels; ++level) {
+            files.push_back(lodFilePath(file, level));
+        }
+    }
+    if (action == Action::Heightmap && file.size() > 4) {
+        const std::string_view stem(file.data(), file.size() - 4);
+        files.emplace_back(stem).append(".json");
+        for (char face = '0'; face <= '5'; ++face) {
+            files.emplace_back(stem).append("-face").append(1, face).append(".png");
+        }
+    }
+    return files;
+}
+
+void FileWindow::start(Action action, Planet& planet, const std::string& file) {
+    for (const std::string& written : filesWrittenBy(action, file)) {
+        std::error_code error;
+        if (!written.empty() && std::filesystem::exists(written, error)) {
+            waitingAction = action;
+            waitingFile = file;
+            replaceQuestion.assign(1, '"');
+            replaceQuestion.append(printableExcerpt(written));
+            replaceQuestion.append("\" exists. Replace it?");
+            return;
+        }
+    }
+    replaceQuestion.clear();
+    run(action, planet, file);
+}
+
+void FileWindow::run(Action action, Planet& planet, const std::string& file) {
+    switch (action) {
+    case Action::SavePreset:
+        savePreset(planet, file);
+        break;
+    case Action::ExportMesh:
+        exportMesh(planet, file);
+        break;
+    case Action::Screenshot:
+        requestScreenshot(file);
+        break;
+    case Action::Heightmap:
+        exportHeightmap(planet, file);
+        break;
+    }
 }
 
 void FileWindow::afterFrameDrawn(int framebufferWidth, int framebufferHeight) {

@@ -5,13 +5,17 @@
 // "Screenshot" (PNG of the window) and "Heightmap" (16-bit PNGs and a JSON
 // sidecar).
 //
-// Every result is shown in the window and written to standard output. A
+// A button whose file (or one of the files it writes: levels of detail,
+// heightmap faces and sidecar) exists already asks first: the window names
+// the file and offers "Replace" and "Cancel"; nothing is written before
+// "Replace". Every result is shown in the window and written to standard output. A
 // preset is checked whole before any value reaches the planet, so a bad file
 // leaves the planet on screen as it was.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/WindowLayout.h"
 
@@ -43,6 +47,17 @@ public:
     // Checks the name; the picture is taken by the next afterFrameDrawn.
     bool requestScreenshot(const std::string& file);
 
+    // The actions a button starts; asked about before an existing file is replaced.
+    enum class Action { SavePreset, ExportMesh, Screenshot, Heightmap };
+    // The files an action on this path writes.
+    std::vector<std::string> filesWrittenBy(Action action, const std::string& file) const;
+    std::string replaceQuestion; // "a.json exists. Replace it?" while an action waits for an answer
+
 private:
     bool report(bool succeeded, const std::string& text);
+    // Runs the action, or asks first when it would replace a file.
+    void start(Action action, Planet& planet, const std::string& file);
+    void run(Action action, Planet& planet, const std::string& file);
+    Action waitingAction = Action::SavePreset; // what "Replace" runs
+    std::string waitingFile;                   // on which path
 };

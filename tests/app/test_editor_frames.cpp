@@ -5,14 +5,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "EditorFrames.h"
 #include "params/ParameterSets.h"
 #include "params/Seed.h"
+#include "support/ScratchFolder.h"
 
 namespace {
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 using Editor = EditorFrames;
 
@@ -171,6 +179,32 @@ TEST_F(Editor, windowsStayInsideAShrunkenFramebuffer) {
         EXPECT_LE(window->Pos.x + window->Size.x, 1200.0f) << name;
         EXPECT_LE(window->Pos.y + window->Size.y, 700.0f) << name;
     }
+}
+
+// A button that would replace an existing file asks first; only "Replace" writes.
+TEST_F(Editor, savingOverAnExistingFileAsksBeforeReplacingIt) {
+    testsupport::ScratchFolder scratch;
+    const std::string file = (scratch / "kept.json").string();
+    std::ofstream(file) << "precious";
+    const size_t length = file.copy(fileWindow.path, sizeof(fileWindow.path) - 1);
+    fileWindow.path[length] = '\0';
+
+    ASSERT_TRUE(hover("File", "Save preset"));
+    click();
+    EXPECT_NE(fileWindow.replaceQuestion.find("exists. Replace it?"), std::string::npos);
+    EXPECT_EQ(fileText(file), "precious") << "nothing is written before the answer";
+
+    ASSERT_TRUE(hover("File", "Cancel", 100.0f));
+    click();
+    EXPECT_TRUE(fileWindow.replaceQuestion.empty());
+    EXPECT_EQ(fileText(file), "precious");
+
+    ASSERT_TRUE(hover("File", "Save preset"));
+    click();
+    ASSERT_TRUE(hover("File", "Replace"));
+    click();
+    EXPECT_TRUE(fileWindow.replaceQuestion.empty());
+    EXPECT_NE(fileText(file).find("\"generator\""), std::string::npos) << "Replace writes the preset";
 }
 
 } // namespace

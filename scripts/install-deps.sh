@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libmeshoptimizer-dev zlib1g-dev libtbb-dev libhwy-dev
   xvfb xauth xdotool imagemagick x11-utils mesa-utils python3 assimp-utils
   clang-14 libclang-rt-14-dev
+  parallel slurm-wlm munge
 )
 
 missing=()

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils mesa-utils python3 assimp-utils
   clang-14 libclang-rt-14-dev
   chromium
+  parallel slurm-wlm munge
 )
 
 missing=()

@@ -40,6 +40,7 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "marching/CubeBox.h"
 #include "marching/DensitySampler.h"
 #include "marching/MarchingCubes.h"
 #include "marching/MarchingCubesTables.h"
@@ -59,20 +60,21 @@ const Vertex newVertex = {
 };
 
 // The planes of samples alive at once, indexed by x modulo the ring size:
-// sign bits, and the exact densities of the samples that need them.
+// sign bits, and the exact densities of the samples that need them. A plane
+// holds `rows` rows (y) of `side` samples (z).
 class PlaneRing {
 public:
-    PlaneRing(int32_t samplesPerAxis, int32_t ringSize)
-        : side(samplesPerAxis), words((static_cast<size_t>(samplesPerAxis) + 63) / 64), planes(ringSize),
-          values(new float[static_cast<size_t>(planes) * side * side]),
-          layers(new uint8_t[static_cast<size_t>(planes) * side * side]),
-          signs(new uint64_t[static_cast<size_t>(planes) * side * words]),
-          runs(new NoiseRuns[static_cast<size_t>(planes) * side]),
-          firstRowOfPlane(static_cast<size_t>(side)) {
+    PlaneRing(int32_t planeCount, int32_t rowsPerPlane, int32_t samplesPerRow, int32_t ringSize)
+        : side(samplesPerRow), rows(rowsPerPlane), words((static_cast<size_t>(samplesPerRow) + 63) / 64),
+          planes(ringSize), values(new float[static_cast<size_t>(planes) * rows * side]),
+          layers(new uint8_t[static_cast<size_t>(planes) * rows * side]),
+          signs(new uint64_t[static_cast<size_t>(planes) * rows * words]),
+          runs(new NoiseRuns[static_cast<size_t>(planes) * rows]),
+          firstRowOfPlane(static_cast<size_t>(planeCount)) {
         // note: looked up rather than computed: a division per row access
         // cost more than the radius test of the whole row
-        for (int32_t i = 0; i < side; ++i) {
-            firstRowOfPlane[static_cast<size_t>(i)] = static_cast<size_t>(i % planes) * side;
+        for (int32_t i = 0; i < planeCount; ++i) {
+            firstRowOfPlane[static_cast<size_t>(i)] = static_cast<size_t>(i % planes) * rows;
         }
     }
 
@@ -109,13 +111,14 @@ public:
 #endif
     }
 
-    const int32_t side;   // samples per axis
+    const int32_t side;   // samples per row
+    const int32_t rows;   // rows per plane
     const size_t words;   // sign words per row
     const int32_t planes; // ring size
 
 private:
 #ifndef NDEBUG
-    std::vector<int32_t> planeOfRow = std::vector<int32_t>(static_cast<size_t>(planes) * side, -1);
+    std::vector<int32_t> planeOfRow = std::vector<int32_t>(static_cast<size_t>(planes) * rows, -1);
 #endif
     // note: a classified sample's value holds the base sum its classification
     // reached (layers says over how many layers) until the sample's exact
@@ -127,7 +130,7 @@ private:
     std::unique_ptr<uint8_t[]> layers;
     std::unique_ptr<uint64_t[]> signs; // bit k of a row: sample k is above 0
     std::unique_ptr<NoiseRuns[]> runs;
-    std::vector<size_t> firstRowOfPlane; // of plane i in the ring: (i % planes) * side
+    std::vector<size_t> firstRowOfPlane; // of plane i in the ring: (i % planes) * rows
 };
 
 // Bits k of the result: row bit k - 1 (down) or k + 1 (up), with the row's
@@ -204,10 +207,10 @@ struct EdgeGeometry {
 };
 
 // Whether a cube that comes before cube (i, j, k) in the walk (x, then y,
-// then z) shares its edge e, on a grid of n cubes per axis. A cut edge is
+// then z) shares its edge e, in a box of cubes[axis] cubes per axis. A cut edge is
 // cut in every cube that shares it, and every cube's triangles use all of
 // its cut edges, so such an edge already has its vertex.
-bool sharedWithEarlierCube(const EdgeGeometry& e, int32_t i, int32_t j, int32_t k, int32_t n) {
+bool sharedWithEarlierCube(const EdgeGeometry& e, int32_t i, int32_t j, int32_t k, const int32_t* cubes) {
     const int32_t cube[3] = {i, j, k};
     const int32_t lower[3] = {e.di, e.dj, e.dk};
     // the cubes around the edge step by -1 or 0 (lower corner at 0) or 0 or
@@ -224,7 +227,7 @@ bool sharedWithEarlierCube(const EdgeGeometry& e, int32_t i, int32_t j, int32_t 
             const bool earlier = step[0] != 0 ? step[0] < 0 : step[1] != 0 ? step[1] < 0 : step[2] < 0;
             bool inside = true;
             for (int32_t axis = 0; axis < 3; ++axis) {
-                inside = inside && cube[axis] + step[axis] >= 0 && cube[axis] + step[axis] < n;
+                inside = inside && cube[axis] + step[axis] >= 0 && cube[axis] + step[axis] < cubes[axis];
             }
             if (earlier && inside) {
                 return true;
@@ -290,7 +293,8 @@ PolygoniseTables makePolygoniseTables() {
         }
         for (int32_t u = 0; u < entry.edgeCount; ++u) {
             // any cube at least one cube away from every face of a grid of 4
-            if (sharedWithEarlierCube(t.edge[entry.edges[u]], 1, 1, 1, 4)) {
+            constexpr int32_t box[3] = {4, 4, 4};
+            if (sharedWithEarlierCube(t.edge[entry.edges[u]], 1, 1, 1, box)) {
                 entry.shared[entry.sharedCount++] = static_cast<uint8_t>(u);
             } else {
                 entry.fresh[entry.newCount++] = static_cast<uint8_t>(u);
@@ -375,9 +379,17 @@ struct SampleGather {
 
 class StreamedBuild {
 public:
-    StreamedBuild(MarchingCubes& target, const BuildControl& steering)
-        : planet(target), control(steering), sampler(target, target.noiseSettings), n(planet.gridDetail),
-          side(n + 1), welder(positions) {}
+    // Builds the cubes of box (the whole grid or a part of it) into indices
+    // and the welded positions; rowEnds, when given, gets where each row of
+    // cubes (x, y) of the box ends in indices.
+    StreamedBuild(MarchingCubes& target, const BuildControl& steering, const CubeBox& box,
+                  std::vector<uint32_t>& indexList, std::vector<uint32_t>* rowEndList = nullptr)
+        : planet(target), control(steering), sampler(target, target.noiseSettings),
+          n(planet.gridDetail), origin{box.from[0], box.from[1], box.from[2]}, cubes{box.to[0] - box.from[0],
+                                                                                     box.to[1] - box.from[1],
+                                                                                     box.to[2] - box.from[2]},
+          sx(cubes[0] + 1), sy(cubes[1] + 1), sz(cubes[2] + 1), indices(indexList), rowEnds(rowEndList),
+          welder(positions) {}
 
     BuildStatus run();
     std::vector<glm::vec3> takePositions() { return std::move(positions); }
@@ -390,7 +402,7 @@ public:
 
 private:
     // Rows first .. last - 1 of the planes from `plane` on (row r is plane
-    // plane + r / side, row r % side), as one batch of samples.
+    // plane + r / sy, row r % sy), as one batch of samples.
     void classifyRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last);
     void finishRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last);
     // Signs from the radius for row (i, j); the undecided samples join `gather`.
@@ -404,10 +416,16 @@ private:
     MarchingCubes& planet;
     const BuildControl& control;
     const DensitySampler sampler;
-    const int32_t n;    // cubes per axis
-    const int32_t side; // samples per axis
-    std::vector<float> positionsOfIndex;
-    int32_t firstZeroOrAbove = 0; // first index whose position is >= 0
+    const int32_t n;          // cubes per axis of the whole grid
+    const int32_t origin[3];  // the box's first cube, in grid indices
+    const int32_t cubes[3];   // the box's cubes per axis
+    const int32_t sx, sy, sz; // its samples per axis
+    // Below, i, j and k count samples and cubes from the box's first one;
+    // sample positions and the polygoniser's arithmetic use grid indices.
+    std::vector<float> positionsOfIndex[3]; // per axis, of box index
+    int32_t firstZeroOrAbove = 0;           // first box index along z whose position is >= 0
+    std::vector<uint32_t>& indices;
+    std::vector<uint32_t>* rowEnds;
     std::vector<glm::vec3> positions;
     std::vector<uint64_t> cutScratch[2]; // cut-cube bits of two rows of cubes
     std::vector<SlabStart> slabStarts;
@@ -424,15 +442,15 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
     uint64_t* bits = ring.signRow(i, j);
     ring.noteWritten(i, j);
     std::fill_n(bits, ring.words, uint64_t{0});
-    const float x = positionsOfIndex[i];
-    const float y = positionsOfIndex[j];
+    const float x = positionsOfIndex[0][i];
+    const float y = positionsOfIndex[1][j];
     const double rowRadiusSquared = double{x} * x + double{y} * y;
     // the radius alone settles most samples; along a row r^2 falls until z
     // passes 0 and rises after, so each half is a run of samples above 0, a
     // run of undecided ones and a run of solid ones (in that order walking in
     // from its outer end), found by binary search
     auto sign = [&](int32_t k) {
-        const double z = positionsOfIndex[k];
+        const double z = positionsOfIndex[2][k];
         return sampler.signFromRadius(rowRadiusSquared + z * z);
     };
     // note: written with selects rather than branches, which a search
@@ -449,6 +467,7 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
     const int32_t middle = firstZeroOrAbove;
     // a row whose samples nearest z = 0 lie above 0 lies above 0 all along
     // (about a third of the rows, in the grid's corners)
+    const int32_t side = sz;
     const bool allAbove = (middle == 0 || sign(middle - 1) > 0) && (middle == side || sign(middle) > 0);
     const int32_t innerStart =
         allAbove ? middle : firstWhere(0, middle, [&](int32_t k) { return sign(k) <= 0; });
@@ -463,15 +482,15 @@ void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, Samp
     ring.runsOf(i, j) = PlaneRing::NoiseRuns{innerStart, solidStart, solidEnd, outerStart};
     float* values = ring.valueRow(i, j);
     uint8_t* layers = ring.layerRow(i, j);
-    gather.addRun(x, y, positionsOfIndex.data(), innerStart, solidStart, bits, values, layers);
-    gather.addRun(x, y, positionsOfIndex.data(), solidEnd, outerStart, bits, values, layers);
+    gather.addRun(x, y, positionsOfIndex[2].data(), innerStart, solidStart, bits, values, layers);
+    gather.addRun(x, y, positionsOfIndex[2].data(), solidEnd, outerStart, bits, values, layers);
 }
 
 void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last) {
     SampleGather& gather = SampleGather::forThisThread();
-    for (int32_t r = first, i = plane + first / side, j = first % side; r < last; ++r) {
+    for (int32_t r = first, i = plane + first / sy, j = first % sy; r < last; ++r) {
         classifyByRadius(ring, i, j, gather);
-        if (++j == side) {
+        if (++j == sy) {
             j = 0;
             ++i;
         }
@@ -489,7 +508,7 @@ void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, 
     // note: counted once a batch, not once a row: the counters are shared
     // between the workers, and an atomic add per row cost more than the row
     if (control.counts != nullptr) {
-        const int64_t samples = int64_t{last - first} * side;
+        const int64_t samples = int64_t{last - first} * sz;
         control.counts->samples += samples;
         control.counts->signByRadius += samples - gather.count();
         control.counts->signByNoise += gather.count();
@@ -499,9 +518,9 @@ void StreamedBuild::classifyRows(PlaneRing& ring, int32_t plane, int32_t first, 
 
 void StreamedBuild::finishRows(PlaneRing& ring, int32_t plane, int32_t first, int32_t last) {
     SampleGather& gather = SampleGather::forThisThread();
-    for (int32_t r = first, i = plane + first / side, j = first % side; r < last; ++r) {
+    for (int32_t r = first, i = plane + first / sy, j = first % sy; r < last; ++r) {
         gatherExact(ring, i, j, gather);
-        if (++j == side) {
+        if (++j == sy) {
             j = 0;
             ++i;
         }
@@ -524,7 +543,7 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
     ring.expectHeld(i, j);
     for (const auto& [ni, nj] :
          {std::pair{i - 1, j}, std::pair{i + 1, j}, std::pair{i, j - 1}, std::pair{i, j + 1}}) {
-        if (ni >= 0 && ni < side && nj >= 0 && nj < side) {
+        if (ni >= 0 && ni < sx && nj >= 0 && nj < sy) {
             ring.expectHeld(ni, nj);
         }
     }
@@ -537,12 +556,13 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
     // other sign; the sign alone classifies the other corners of a cut cube
     const uint64_t* neighbours[4] = {
         i > 0 ? ring.signRow(i - 1, j) : nullptr,
-        i + 1 < side ? ring.signRow(i + 1, j) : nullptr,
+        i + 1 < sx ? ring.signRow(i + 1, j) : nullptr,
         j > 0 ? ring.signRow(i, j - 1) : nullptr,
-        j + 1 < side ? ring.signRow(i, j + 1) : nullptr,
+        j + 1 < sy ? ring.signRow(i, j + 1) : nullptr,
     };
-    const float x = positionsOfIndex[i];
-    const float y = positionsOfIndex[j];
+    const int32_t side = sz;
+    const float x = positionsOfIndex[0][i];
+    const float y = positionsOfIndex[1][j];
     for (size_t w = 0; w < ring.words; ++w) {
         uint64_t differs =
             (shiftedDown(own, w, own) ^ own[w]) | (shiftedUp(own, w, ring.words, side, own) ^ own[w]);
@@ -559,7 +579,7 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
             differs &= differs - 1;
             // a sample the radius settled has summed nothing
             const bool summed = runs.contain(k);
-            gather.addExact(x, y, positionsOfIndex[k], &values[k], summed ? layers[k] : uint8_t{0},
+            gather.addExact(x, y, positionsOfIndex[2][k], &values[k], summed ? layers[k] : uint8_t{0},
                             summed ? values[k] : 0.0f);
         }
     }
@@ -567,7 +587,8 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
 
 void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
     welder.beginSlab();
-    slabStarts.push_back(SlabStart{planet.indices.size(), static_cast<uint32_t>(positions.size())});
+    slabStarts.push_back(SlabStart{indices.size(), static_cast<uint32_t>(positions.size())});
+    const int32_t nz = cubes[2];
     // Bit k of word w of a row of cubes: cube k is cut (its eight samples
     // are not all above 0 nor all not).
     auto cutWords = [&](int32_t j, uint64_t* cut) {
@@ -587,10 +608,10 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
             const uint64_t allNext = all >> 1 | (w + 1 < ring.words ? allAbove(w + 1) << 63 : 0);
             const uint64_t noneNext = none >> 1 | (w + 1 < ring.words ? noneAbove(w + 1) << 63 : 0);
             cut[w] = ~((all & allNext) | (none & noneNext));
-            // cubes k = 0 .. n - 1 only
+            // cubes k = 0 .. nz - 1 only
             const int32_t first = static_cast<int32_t>(w * 64);
-            if (n - first < 64) {
-                cut[w] &= n - first <= 0 ? 0 : (uint64_t{1} << (n - first)) - 1;
+            if (nz - first < 64) {
+                cut[w] &= nz - first <= 0 ? 0 : (uint64_t{1} << (nz - first)) - 1;
             }
         }
     };
@@ -617,8 +638,8 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
     current.resize(ring.words);
     next.resize(ring.words);
     cutWords(0, current.data());
-    for (int32_t j = 0; j < n; ++j) {
-        if (j + 1 < n) {
+    for (int32_t j = 0; j < cubes[1]; ++j) {
+        if (j + 1 < cubes[1]) {
             cutWords(j + 1, next.data());
             prefetchValues(j + 1, next.data());
         }
@@ -633,6 +654,9 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
                 emitCube(rows, i, j, first + std::countr_zero(cut));
             }
         }
+        if (rowEnds != nullptr) {
+            rowEnds->push_back(static_cast<uint32_t>(indices.size()));
+        }
         std::swap(current, next);
     }
 }
@@ -646,7 +670,7 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
     auto pairOf = [&](const uint64_t* row) {
         uint64_t bits = row[word] >> bit;
         if (bit == 63) {
-            // k + 1 <= n, so the row has the next word
+            // k + 1 <= nz, so the row has the next word
             bits |= row[word + 1] << 1;
         }
         return static_cast<uint32_t>(bits & 3u);
@@ -658,16 +682,16 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
 
     // the reference polygoniseCube's arithmetic, step for step, once per
     // cut edge; exact values are read only at the ends of cut edges
-    const float x = static_cast<float>(i);
-    const float y = static_cast<float>(j);
-    const float z = static_cast<float>(k);
+    const float x = static_cast<float>(origin[0] + i);
+    const float y = static_cast<float>(origin[1] + j);
+    const float z = static_cast<float>(origin[2] + k);
     const float half = static_cast<float>(n) * 0.5f;
     auto slotOf = [&](const EdgeGeometry& edge) -> uint32_t& {
-        return edgeVertex
-            [((static_cast<size_t>((i + edge.di) & 1) * side + static_cast<size_t>(j + edge.dj)) * side +
-              static_cast<size_t>(k + edge.dk)) *
-                 3 +
-             static_cast<size_t>(edge.axis)];
+        return edgeVertex[((static_cast<size_t>((i + edge.di) & 1) * sy + static_cast<size_t>(j + edge.dj)) *
+                               sz +
+                           static_cast<size_t>(k + edge.dk)) *
+                              3 +
+                          static_cast<size_t>(edge.axis)];
     };
     auto makeVertex = [&](const EdgeGeometry& edge) {
         const int32_t a = edge.a;
@@ -695,7 +719,7 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
         return vertex;
     };
     uint32_t vertexAt[12] = {};
-    const bool interior = i > 0 && j > 0 && k > 0 && i + 1 < n && j + 1 < n && k + 1 < n;
+    const bool interior = i > 0 && j > 0 && k > 0 && i + 1 < cubes[0] && j + 1 < cubes[1] && k + 1 < cubes[2];
     if (interior) {
         // note: which edges an earlier cube made is fixed by the case here,
         // so there is no branch on each edge
@@ -708,12 +732,11 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
     } else {
         for (int32_t u = 0; u < cut.edgeCount; ++u) {
             const EdgeGeometry& edge = tables.edge[cut.edges[u]];
-            vertexAt[u] = sharedWithEarlierCube(edge, i, j, k, n) ? slotOf(edge) : makeVertex(edge);
+            vertexAt[u] = sharedWithEarlierCube(edge, i, j, k, cubes) ? slotOf(edge) : makeVertex(edge);
         }
     }
     // note: all fifteen places are written and the list then cut back, so
     // the copy has no exit that depends on the case
-    std::vector<uint32_t>& indices = planet.indices;
     const size_t end = indices.size();
     indices.resize(end + 15);
     for (int32_t c = 0; c < 15; ++c) {
@@ -724,30 +747,35 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
 
 void StreamedBuild::reportProgress(int32_t planesDone) const {
     if (control.progress != nullptr) {
-        control.progress->store(static_cast<float>(planesDone) / static_cast<float>(side));
+        control.progress->store(static_cast<float>(planesDone) / static_cast<float>(sx));
     }
 }
 
 BuildStatus StreamedBuild::run() {
-    positionsOfIndex.resize(static_cast<size_t>(side));
-    for (int32_t index = 0; index < side; ++index) {
-        positionsOfIndex[index] = planet.samplePosition(index);
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        std::vector<float>& list = positionsOfIndex[axis];
+        list.resize(static_cast<size_t>(cubes[axis]) + 1);
+        for (int32_t index = 0; index <= cubes[axis]; ++index) {
+            list[static_cast<size_t>(index)] = planet.samplePosition(origin[axis] + index);
+        }
     }
-    firstZeroOrAbove =
-        static_cast<int32_t>(std::partition_point(positionsOfIndex.begin(), positionsOfIndex.end(),
-                                                  [](float p) { return p < 0.0f; }) -
-                             positionsOfIndex.begin());
-    edgeVertex.reset(new uint32_t[static_cast<size_t>(2) * side * side * 3]);
+    const std::vector<float>& zs = positionsOfIndex[2];
+    firstZeroOrAbove = static_cast<int32_t>(
+        std::partition_point(zs.begin(), zs.end(), [](float p) { return p < 0.0f; }) - zs.begin());
+    edgeVertex.reset(new uint32_t[static_cast<size_t>(2) * sy * sz * 3]);
     // as much room as the mesh arrays have, so that the points are not
-    // copied and their pages touched twice as the array doubles
-    positions.reserve(std::max(planet.vertices.capacity(), MarchingCubes::reservedVertexCount(n)));
+    // copied and their pages touched twice as the array doubles (a part of
+    // the grid grows its own)
+    if (cubes[0] == n && cubes[1] == n && cubes[2] == n) {
+        positions.reserve(std::max(planet.vertices.capacity(), MarchingCubes::reservedVertexCount(n)));
+    }
 
-    const size_t planeBytes = static_cast<size_t>(side) * side * sizeof(float);
+    const size_t planeBytes = static_cast<size_t>(sy) * sz * sizeof(float);
     const int32_t batch = static_cast<int32_t>(
         std::clamp<size_t>(batchBytes / std::max<size_t>(planeBytes, 1), 2, largestBatch));
     // planes in use at once: the slabs being polygonised (a batch and one
     // plane) while the next batch is classified and finished ahead of them
-    PlaneRing ring(side, 2 * batch + 3);
+    PlaneRing ring(sx, sy, sz, 2 * batch + 3);
 
     struct Batch {
         int32_t from, to;             // planes to classify
@@ -759,20 +787,20 @@ BuildStatus StreamedBuild::run() {
     auto nextBatch = [&] {
         Batch next;
         next.from = classified;
-        next.to = std::min(side, classified + batch);
+        next.to = std::min(sx, classified + batch);
         // a plane can be finished once both its neighbours have their signs
         next.finishFrom = finished;
-        next.finishTo = next.to == side ? side : next.to - 1;
+        next.finishTo = next.to == sx ? sx : next.to - 1;
         return next;
     };
     // classify, then finish, row by row on the worker pool
     auto produce = [&](const Batch& work) {
-        const int32_t rows = (work.to - work.from) * side;
+        const int32_t rows = (work.to - work.from) * sy;
         tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows, rowsPerTask),
                           [&](const tbb::blocked_range<int32_t>& range) {
                               classifyRows(ring, work.from, range.begin(), range.end());
                           });
-        const int32_t rowsToFinish = (work.finishTo - work.finishFrom) * side;
+        const int32_t rowsToFinish = (work.finishTo - work.finishFrom) * sy;
         tbb::parallel_for(tbb::blocked_range<int32_t>(0, rowsToFinish, rowsPerTask),
                           [&](const tbb::blocked_range<int32_t>& range) {
                               finishRows(ring, work.finishFrom, range.begin(), range.end());
@@ -784,21 +812,21 @@ BuildStatus StreamedBuild::run() {
     classified = first.to;
     finished = first.finishTo;
     tbb::task_group ahead;
-    while (polygonised < n) {
+    while (polygonised < cubes[0]) {
         if (control.cancel != nullptr && control.cancel->load()) {
             return BuildStatus::Cancelled;
         }
         // the next batch runs on the pool while this thread emits the slabs
         // whose two planes are finished, in walk order
         const int32_t ready = finished;
-        const bool producing = classified < side;
+        const bool producing = classified < sx;
         const Batch next = producing ? nextBatch() : Batch{};
         if (producing) {
             assert(next.to - polygonised <= ring.planes &&
                    "the ring holds every plane from the slab being emitted to the last one classified");
             ahead.run([&produce, next] { produce(next); });
         }
-        for (; polygonised + 1 < ready && polygonised < n; ++polygonised) {
+        for (; polygonised + 1 < ready && polygonised < cubes[0]; ++polygonised) {
             polygoniseSlab(ring, polygonised);
         }
         ahead.wait();
@@ -866,7 +894,8 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
         std::vector<glm::vec3> positions;
         std::vector<StreamedBuild::SlabStart> slabStarts;
         {
-            StreamedBuild build(*this, control);
+            const CubeBox whole = {{0, 0, 0}, {gridDetail, gridDetail, gridDetail}};
+            StreamedBuild build(*this, control, whole, indices);
             BuildStatus status = BuildStatus::Built;
             // note: signs, exact corners and the cut cubes' triangles are one
             // streamed pass, reported as the fill stage
@@ -920,5 +949,46 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
     if (control.progress != nullptr) {
         control.progress->store(1.0f);
     }
+    return BuildStatus::Built;
+}
+
+Vertex marchingCubesVertex(const glm::vec3& position) {
+    Vertex record = newVertex;
+    record.position = position;
+    return record;
+}
+
+BuildStatus buildCubeBox(MarchingCubes& planet, const CubeBox& box, BoxMesh& mesh,
+                         const BuildControl& control) {
+    mesh = BoxMesh();
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        if (box.from[axis] < 0 || box.to[axis] > planet.gridDetail || box.from[axis] >= box.to[axis]) {
+            return BuildStatus::OutOfMemory;
+        }
+    }
+    planet.nonFiniteCount = 0;
+    try {
+        std::optional<tbb::task_arena> arena;
+        if (planet.fillWorkers != 0) {
+            arena.emplace(static_cast<int>(planet.fillWorkers));
+        }
+        StreamedBuild build(planet, control, box, mesh.indices, &mesh.rowEnds);
+        BuildStatus status = BuildStatus::Built;
+        auto work = [&] { status = build.run(); };
+        if (arena) {
+            arena->execute(work);
+        } else {
+            work();
+        }
+        if (status != BuildStatus::Built) {
+            mesh = BoxMesh();
+            return status;
+        }
+        mesh.positions = build.takePositions();
+    } catch (const std::bad_alloc&) {
+        mesh = BoxMesh();
+        return BuildStatus::OutOfMemory;
+    }
+    planet.nonFiniteSamples = planet.nonFiniteCount.load();
     return BuildStatus::Built;
 }

@@ -270,7 +270,20 @@ double colourText(float stored) {
     return exact;
 }
 
+namespace {
+ParameterRange admittedGridDetail = {0.0, 0.0}; // high 0: the table's own range
+} // namespace
+
+void admitGridDetailUpTo(int32_t largest) {
+    const PlanetParameter* grid = findPlanetParameter("gridDetail");
+    admittedGridDetail = {grid->marchingCubes.low, static_cast<double>(largest)};
+}
+
 const ParameterRange& rangeFor(const PlanetParameter& parameter, GeneratorKind kind) {
+    if (kind == GeneratorKind::MarchingCubes && admittedGridDetail.high > 0.0 &&
+        std::string_view(parameter.name) == "gridDetail") {
+        return admittedGridDetail;
+    }
     return kind == GeneratorKind::MarchingCubes ? parameter.marchingCubes : parameter.sphere;
 }
 

@@ -69,6 +69,11 @@ float colourFromText(float component);
 // (when the stored value came from one; otherwise the closest).
 double colourText(float stored);
 const ParameterRange& rangeFor(const PlanetParameter& parameter, GeneratorKind kind);
+// The panel holds gridDetail to 600; the bake tool, which can build a grid
+// in bricks, admits larger grids for its whole process by calling this
+// before it reads any parameter (rangeFor then reports the raised bound).
+void admitGridDetailUpTo(int32_t largest);
+constexpr int32_t largestBakeGridDetail = 16384;
 
 // A complete parameter set for one generator, one value per table entry
 // (entries that do not apply to the generator are carried but never used).

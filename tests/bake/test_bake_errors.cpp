@@ -22,7 +22,7 @@ const std::vector<BadCase> badInput = {
     {"integer below the clamp",
      {"--set", "gridDetail=20"},
      "",
-     "gridDetail = 20 is outside its allowed range 50 to 600"},
+     "gridDetail = 20 is outside its allowed range 50 to 16384"},
     {"float above the clamp",
      {"--set", "noiseScale=0.5"},
      "",
@@ -275,7 +275,7 @@ TEST(BakeErrors, HelpAndParameterListExitZero) {
     const RunResult list = bake({"--list-parameters"}, scratch);
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_NE(list.out.find("gridDetail"), std::string::npos);
-    EXPECT_NE(list.out.find("50 to 600"), std::string::npos);
+    EXPECT_NE(list.out.find("50 to 16384"), std::string::npos);
 }
 
 TEST(BakeErrors, MemoryThatCannotBeHadExitsOneWithAClearLine) {

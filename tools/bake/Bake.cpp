@@ -199,7 +199,8 @@ bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std:
         const int32_t n = marchingCubes.gridDetail;
         if (!marchingCubes.reserveMeshMemory()) {
             error = "out of memory: the mesh for gridDetail " + std::to_string(n) + " needs about " +
-                    megabytes(static_cast<double>(MarchingCubes::expectedMeshBytes(n)));
+                    megabytes(static_cast<double>(MarchingCubes::expectedMeshBytes(n))) +
+                    "; bake it in bricks instead (veltrane-bake plan DIR, brick DIR --task i/N, merge DIR)";
             return false;
         }
     }

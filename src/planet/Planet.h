@@ -16,6 +16,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "planet/ErosionTables.h"
 #include "planet/GeneratorKind.h"
 #include "render/Mesh.h"
 #include "render/Vertex.h"
@@ -103,6 +104,10 @@ public:
     // the same grid and radius instead of building the same lists again.
     int32_t brushesDetail = 0;  // meshDetail of the last buildErosionBrushes; 0: none or unknown
     float brushesRadius = 0.0f; // its brushRadius
+    // Every vertex's brush as buildErosionBrushes builds them (brushIndices and
+    // brushWeights are the plain build's lists, filled by sphereReference only).
+    erosion::BrushTable erosionBrushes;
+    erosion::DropletCache erosionCache; // the heights and moved vertices the erosion keeps between batches
 
     Planet();
     Planet(const Planet&) = delete;

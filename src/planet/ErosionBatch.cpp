@@ -1,0 +1,117 @@
+// The fast erosion's batch. Droplets are sequential in their effect: each
+// reads the heights the one before left. The calling thread runs them in
+// order on a table of heights (the lengths of the positions, kept exact with
+// every write, so a lookup is a load instead of a square root) and records
+// which vertices it moved, so the normals are recomputed only around those.
+// Cost per droplet step: two bilinear lookups of four loads each and at most
+// one brush pass of one multiply, one division and one length per entry.
+#include "planet/ErosionBatch.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include <glm/geometric.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "planet/ErosionDroplet.h"
+#include "planet/Planet.h"
+#include "planet/SphereGrid.h"
+
+namespace {
+
+// The planet's own arrays: what the droplets in order read and write.
+struct DirectSurface {
+    const Planet& planet;
+    Vertex* vertices;
+    float* heights;
+    erosion::DropletCache& cache;
+
+    float height(int32_t v) const { return heights[v]; }
+    void setHeight(int32_t v, float h) {
+        glm::vec3& p = vertices[v].position;
+        p = p * (1.0f / heights[v]) * h;
+        heights[v] = glm::length(p);
+        if (cache.writtenMark[static_cast<size_t>(v)] != cache.mark) {
+            cache.writtenMark[static_cast<size_t>(v)] = cache.mark;
+            cache.written.push_back(v);
+        }
+    }
+};
+
+// Whether the cache still holds the heights of these vertices as the last
+// batch left them.
+bool cacheCurrent(const Planet& planet) {
+    const erosion::DropletCache& cache = planet.erosionCache;
+    return cache.vertexData == planet.vertices.data() && cache.vertexCount == planet.vertices.size() &&
+           cache.heights.size() == planet.vertices.size() && cache.dropletsDoneAfter == planet.dropletsDone;
+}
+
+// Takes every height afresh from the positions; every normal is then stale.
+void restartCache(Planet& planet) {
+    erosion::DropletCache& cache = planet.erosionCache;
+    const size_t count = planet.vertices.size();
+    cache.heights.resize(count);
+    cache.writtenMark.assign(count, 0);
+    cache.written.clear();
+    cache.mark = 1;
+    cache.allWritten = true;
+    const Vertex* vertices = planet.vertices.data();
+    float* heights = cache.heights.data();
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 16384),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t v = range.begin(); v != range.end(); ++v) {
+                              heights[v] = glm::length(vertices[v].position);
+                          }
+                      });
+    cache.vertexData = planet.vertices.data();
+    cache.vertexCount = count;
+}
+
+} // namespace
+
+bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
+    if (planet.dropletsDone >= planet.dropletBudget || planet.erosionHalted) {
+        return false;
+    }
+    const int32_t n = planet.meshDetail;
+    // note: the grid must still match the arrays it was built with (meshDetail
+    // may have been edited since); otherwise there is nothing safe to erode.
+    const BrushTable& brushes = planet.erosionBrushes;
+    if (!sphereGrid::validDetail(n) || planet.vertices.size() != sphereGrid::vertexCount(n) ||
+        brushes.detail != n || brushes.edgeFirst.size() != planet.vertices.size() + 1) {
+        return false;
+    }
+    // The last batch is cut to what is left of the budget, so the budget is exact.
+    const int64_t remaining = int64_t{planet.dropletBudget} - planet.dropletsDone;
+    const int32_t batch = static_cast<int32_t>(std::min<int64_t>(planet.dropletsPerUpdate, remaining));
+    if (batch <= 0) {
+        return false;
+    }
+    if (!cacheCurrent(planet)) {
+        restartCache(planet);
+    }
+    (void)options.threads;
+
+    const DropletParameters parameters = DropletParameters::of(planet);
+    DirectSurface surface{planet, planet.vertices.data(), planet.erosionCache.heights.data(),
+                          planet.erosionCache};
+    int32_t simulated = 0;
+    bool halted = false;
+    while (simulated < batch && !halted) {
+        halted = runDroplet(parameters, brushes, surface, planet.randomState) == DropletEnd::Halted;
+        ++simulated;
+    }
+    if (halted) {
+        // The cell cannot be interpolated; erosion stops until the next generation.
+        std::cout << "Error in calculating heights!" << std::flush;
+        planet.erosionHalted = true;
+    }
+
+    planet.dropletsDone += simulated;
+    planet.erosionCache.dropletsDoneAfter = planet.dropletsDone;
+    if (options.refreshNormals) {
+        refreshNormals(planet);
+    }
+    return true;
+}

@@ -1,0 +1,117 @@
+// The flat brush table. Only vertices within the kernel's reach of a face edge
+// walk their kernel (O(kernel x reach) each, about 8n per face); every other
+// brush is the kernel shifted and is never stored. Face rows go to the worker
+// pool; a prefix sum then places the stored brushes back to back.
+#include "planet/ErosionBrushes.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "planet/ErosionKernel.h"
+#include "planet/Planet.h"
+#include "planet/SphereGrid.h"
+
+namespace {
+
+// The brush of `centre` walked entry by entry with the neighbour steps.
+void walkBrush(const Planet& planet, int32_t centre, const std::vector<erosion::KernelEntry>& kernel,
+               std::vector<int32_t>& ids, std::vector<float>& weights) {
+    const size_t first = ids.size();
+    for (const erosion::KernelEntry& entry : kernel) {
+        int32_t id = centre;
+        for (int32_t s = 0; s < entry.dx; ++s) {
+            id = planet.rightNeighbour(id);
+        }
+        for (int32_t s = 0; s > entry.dx; --s) {
+            id = planet.leftNeighbour(id);
+        }
+        for (int32_t s = 0; s < entry.dy; ++s) {
+            id = planet.upNeighbour(id);
+        }
+        for (int32_t s = 0; s > entry.dy; --s) {
+            id = planet.downNeighbour(id);
+        }
+        if (std::find(ids.begin() + static_cast<std::ptrdiff_t>(first), ids.end(), id) == ids.end()) {
+            ids.push_back(id);
+            weights.push_back(entry.weight);
+        }
+    }
+}
+
+} // namespace
+
+erosion::BrushView erosion::BrushTable::brush(int32_t id, int32_t column, int32_t row,
+                                              std::vector<int32_t>& scratch) const {
+    if (insideFace(column, row)) {
+        scratch.resize(kernelOffset.size());
+        for (size_t k = 0; k < kernelOffset.size(); ++k) {
+            scratch[k] = id + kernelOffset[k];
+        }
+        return {scratch.data(), kernelWeight.data(), scratch.size()};
+    }
+    const uint32_t first = edgeFirst[static_cast<size_t>(id)];
+    const uint32_t end = edgeFirst[static_cast<size_t>(id) + 1];
+    return {edgeIds.data() + first, edgeWeights.data() + first, end - first};
+}
+
+void erosion::buildBrushTable(const Planet& planet, BrushTable& table) {
+    const int32_t n = planet.meshDetail;
+    const std::vector<Vertex>& vertices = planet.vertices;
+    const std::vector<KernelEntry> kernel = brushKernel(planet.brushRadius);
+    table.detail = n;
+    table.radius = planet.brushRadius;
+    table.kernelOffset.clear();
+    table.kernelWeight.clear();
+    table.minDx = table.maxDx = table.minDy = table.maxDy = 0;
+    for (const KernelEntry& entry : kernel) {
+        table.kernelOffset.push_back(entry.dx + entry.dy * n);
+        table.kernelWeight.push_back(entry.weight);
+        table.minDx = std::min(table.minDx, entry.dx);
+        table.maxDx = std::max(table.maxDx, entry.dx);
+        table.minDy = std::min(table.minDy, entry.dy);
+        table.maxDy = std::max(table.maxDy, entry.dy);
+    }
+    table.edgeFirst.assign(vertices.size() + 1, 0);
+    table.edgeIds.clear();
+    table.edgeWeights.clear();
+    if (!sphereGrid::validDetail(n) || vertices.size() != sphereGrid::vertexCount(n) || kernel.empty()) {
+        return;
+    }
+
+    // Walk the edge brushes row by row; each row's brushes go to its own lists
+    // and each vertex's count to edgeFirst[id + 1].
+    const size_t rows = static_cast<size_t>(sphereGrid::faceCount) * static_cast<size_t>(n);
+    std::vector<std::vector<int32_t>> rowIds(rows);
+    std::vector<std::vector<float>> rowWeights(rows);
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, rows, 16), [&](const tbb::blocked_range<size_t>& range) {
+        for (size_t faceRow = range.begin(); faceRow != range.end(); ++faceRow) {
+            const int32_t row = static_cast<int32_t>(faceRow % static_cast<size_t>(n));
+            const int32_t rowStart = static_cast<int32_t>(faceRow) * n;
+            for (int32_t column = 0; column < n; ++column) {
+                if (table.insideFace(column, row)) {
+                    continue;
+                }
+                const size_t before = rowIds[faceRow].size();
+                walkBrush(planet, rowStart + column, kernel, rowIds[faceRow], rowWeights[faceRow]);
+                table.edgeFirst[static_cast<size_t>(rowStart + column) + 1] =
+                    static_cast<uint32_t>(rowIds[faceRow].size() - before);
+            }
+        }
+    });
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        table.edgeFirst[v + 1] += table.edgeFirst[v];
+    }
+    table.edgeIds.resize(table.edgeFirst.back());
+    table.edgeWeights.resize(table.edgeFirst.back());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, rows, 64), [&](const tbb::blocked_range<size_t>& range) {
+        for (size_t faceRow = range.begin(); faceRow != range.end(); ++faceRow) {
+            const uint32_t first = table.edgeFirst[faceRow * static_cast<size_t>(n)];
+            std::copy(rowIds[faceRow].begin(), rowIds[faceRow].end(), table.edgeIds.begin() + first);
+            std::copy(rowWeights[faceRow].begin(), rowWeights[faceRow].end(),
+                      table.edgeWeights.begin() + first);
+        }
+    });
+}

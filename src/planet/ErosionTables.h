@@ -1,0 +1,60 @@
+// The fast erosion's data: the brushes of a whole grid in a few flat arrays,
+// and the state a run of batches keeps between calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace erosion {
+
+// One brush as a view: ids and weights in the brush's order.
+struct BrushView {
+    const int32_t* ids;
+    const float* weights;
+    size_t size;
+};
+
+// Every vertex's erosion brush. A brush whose kernel walks stay on its face
+// is the kernel itself shifted to the vertex (id + offset, in kernel order),
+// so only brushes near a face edge are stored, back to back.
+struct BrushTable {
+    int32_t detail = 0;                                 // meshDetail the table was built for; 0: none
+    float radius = 0.0f;                                // brushRadius it was built for
+    std::vector<int32_t> kernelOffset;                  // per kernel entry: dx + dy * detail
+    std::vector<float> kernelWeight;                    // per kernel entry: its weight
+    int32_t minDx = 0, maxDx = 0, minDy = 0, maxDy = 0; // the kernel's reach
+    std::vector<uint32_t> edgeFirst; // per vertex + 1: where its stored brush begins (empty inside)
+    std::vector<int32_t> edgeIds;    // stored brushes' ids
+    std::vector<float> edgeWeights;  // and weights
+
+    // Whether the brush of the vertex at (column, row) is the shifted kernel.
+    bool insideFace(int32_t column, int32_t row) const {
+        return column + minDx >= 0 && column + maxDx < detail && row + minDy >= 0 && row + maxDy < detail;
+    }
+    // The brush of vertex id at (column, row); `scratch` holds a shifted kernel.
+    BrushView brush(int32_t id, int32_t column, int32_t row, std::vector<int32_t>& scratch) const;
+};
+
+// What the fast erosion keeps from batch to batch: each vertex's height (the
+// length of its position, updated with every write), and the vertices written
+// since the normals were last brought up to date.
+struct DropletCache {
+    std::vector<float> heights;
+    std::vector<uint32_t> writtenMark; // per vertex: == mark when in `written`
+    std::vector<int32_t> written;      // vertices moved since the last normal refresh
+    uint32_t mark = 1;
+    bool allWritten = true; // every normal must be recomputed (no heights taken yet)
+    // What the heights were taken from, so a new generation (or anything else
+    // that put dropletsDone back) starts over from the positions.
+    const void* vertexData = nullptr;
+    size_t vertexCount = 0;
+    int32_t dropletsDoneAfter = -1; // dropletsDone when the cache was last updated
+    // Vertices whose normals the last refresh recomputed (their positions may
+    // have moved too): what an upload of only the changed vertices needs. All
+    // vertices when `allChanged`.
+    std::vector<int32_t> changed;
+    bool allChanged = true;
+};
+
+} // namespace erosion

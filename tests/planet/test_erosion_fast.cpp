@@ -1,0 +1,196 @@
+// The fast erosion (flat brushes, a height table, normals gathered around the
+// moved vertices, droplets run ahead on a second thread) against the plain
+// erosion it replaced: after every batch the same vertex records (positions,
+// normals, grid words), the same random state, count and halt, byte for byte,
+// over a table of grids and parameters, on one thread and on two.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include "planet/ErosionBatch.h"
+#include "planet/ErosionReference.h"
+#include "planet/Planet.h"
+#include "planet/SphereReference.h"
+
+namespace {
+
+bool sameVertices(const Planet& a, const Planet& b) {
+    return a.vertices.size() == b.vertices.size() &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Vertex)) == 0;
+}
+
+// The first vertex whose record differs, for the failure message.
+std::string firstDifference(const Planet& fast, const Planet& plain) {
+    for (size_t i = 0; i < fast.vertices.size() && i < plain.vertices.size(); ++i) {
+        if (std::memcmp(&fast.vertices[i], &plain.vertices[i], sizeof(Vertex)) != 0) {
+            const Vertex& f = fast.vertices[i];
+            const Vertex& p = plain.vertices[i];
+            return "vertex " + std::to_string(i) + ": height " + std::to_string(glm::length(f.position)) +
+                   " against " + std::to_string(glm::length(p.position)) + ", normal.x " +
+                   std::to_string(f.normal.x) + " against " + std::to_string(p.normal.x);
+        }
+    }
+    return "sizes " + std::to_string(fast.vertices.size()) + " and " + std::to_string(plain.vertices.size());
+}
+
+struct ErosionCase {
+    const char* name;
+    int32_t detail;
+    int32_t batches;
+    std::function<void(Planet&)> edit;         // parameters, before the generation
+    std::function<void(Planet&)> reshape = {}; // the generated surface, before the erosion
+};
+
+// A generated planet ready for both erosions: the fast brush table from
+// generate, the plain lists from the plain brush build.
+void prepare(Planet& planet, const ErosionCase& c) {
+    planet.meshDetail = c.detail;
+    c.edit(planet);
+    planet.generate();
+    sphereReference::buildErosionBrushes(planet);
+    if (c.reshape) {
+        c.reshape(planet);
+    }
+}
+
+// Runs the case batch by batch on both erosions and compares after each.
+void expectSameErosion(const ErosionCase& c, int32_t threads) {
+    SCOPED_TRACE(testing::Message() << c.name << " on " << threads << " thread(s)");
+    Planet fast;
+    Planet plain;
+    prepare(fast, c);
+    prepare(plain, c);
+    for (int32_t batch = 0; batch < c.batches; ++batch) {
+        SCOPED_TRACE(testing::Message() << "batch " << batch);
+        testing::internal::CaptureStdout();
+        erosionReference::erodeStep(plain);
+        const std::string plainOutput = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        erosion::BatchOptions options;
+        options.threads = threads;
+        erosion::runBatch(fast, options);
+        const std::string fastOutput = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(fastOutput, plainOutput);
+        ASSERT_EQ(fast.dropletsDone, plain.dropletsDone);
+        ASSERT_EQ(fast.randomState, plain.randomState);
+        ASSERT_EQ(fast.erosionHalted, plain.erosionHalted);
+        ASSERT_TRUE(sameVertices(fast, plain)) << firstDifference(fast, plain);
+    }
+}
+
+// Every height the same: all gradients vanish, so every droplet draws its
+// first direction (two extra random draws) and nothing is taken.
+void flatten(Planet& p) {
+    for (Vertex& v : p.vertices) {
+        v.position = glm::normalize(v.position) * 1.5f;
+    }
+}
+
+void mountains(Planet& p) {
+    p.mountainRoughness = 1.0f;
+    p.mountainHeight = 2.0f;
+}
+
+} // namespace
+
+TEST(ErosionFast, matchesThePlainErosionByteForByte) {
+    const ErosionCase cases[] = {
+        {"defaults", 40, 3, [](Planet&) {}},
+        {"mountains", 48, 3, mountains},
+        {"a large grid", 160, 2, mountains},
+        {"the smallest grid, long lives", 2, 3, [](Planet& p) { p.dropletLifetime = 200; }},
+        {"three vertices per edge", 3, 3, [](Planet& p) { p.dropletLifetime = 100; }},
+        {"a small grid", 6, 3, mountains},
+        {"a batch that does not divide the budget", 32, 4,
+         [](Planet& p) {
+             mountains(p);
+             p.dropletsPerUpdate = 777;
+             p.dropletBudget = 2000;
+         }},
+        {"one droplet per batch", 24, 5, [](Planet& p) { p.dropletsPerUpdate = 1; }},
+        {"seams counted in the normals", 20, 2, [](Planet& p) { p.erosionTest = 1; }},
+        {"a flat surface", 16, 2, [](Planet&) {}, flatten},
+        {"a surface with a face of NaN", 16, 2, [](Planet&) {},
+         [](Planet& p) {
+             for (Vertex& v : p.vertices) {
+                 if (v.face == 3) {
+                     v.position = glm::vec3(NAN);
+                 }
+             }
+         }},
+        // every droplet parameter at a low and a high bound
+        {"brush radius 1", 24, 2, [](Planet& p) { p.brushRadius = 1.0f; }},
+        {"brush radius 6.5", 24, 2, [](Planet& p) { p.brushRadius = 6.5f; }},
+        {"no usable brush radius", 24, 2, [](Planet& p) { p.brushRadius = 0.0f; }},
+        {"lifetime 1", 24, 2, [](Planet& p) { p.dropletLifetime = 1; }},
+        {"lifetime 120", 24, 2, [](Planet& p) { p.dropletLifetime = 120; }},
+        {"no inertia", 24, 2, [](Planet& p) { p.dropletInertia = 0.0f; }},
+        {"full inertia", 24, 2, [](Planet& p) { p.dropletInertia = 1.0f; }},
+        {"start speed 0", 24, 2, [](Planet& p) { p.startSpeed = 0.0f; }},
+        {"start speed 10", 24, 2, [](Planet& p) { p.startSpeed = 10.0f; }},
+        {"start water 0", 24, 2, [](Planet& p) { p.startWater = 0.0f; }},
+        {"start water 10", 24, 2, [](Planet& p) { p.startWater = 10.0f; }},
+        {"capacity factor 0", 24, 2, [](Planet& p) { p.capacityFactor = 0.0f; }},
+        {"capacity factor 32", 24, 2, [](Planet& p) { p.capacityFactor = 32.0f; }},
+        {"min capacity 0", 24, 2, [](Planet& p) { p.minCapacity = 0.0f; }},
+        {"min capacity 1", 24, 2, [](Planet& p) { p.minCapacity = 1.0f; }},
+        {"no evaporation", 24, 2, [](Planet& p) { p.evaporateRate = 0.0f; }},
+        {"all water evaporates", 24, 2, [](Planet& p) { p.evaporateRate = 1.0f; }},
+        {"no deposit", 24, 2, [](Planet& p) { p.depositRate = 0.0f; }},
+        {"full deposit", 24, 2, [](Planet& p) { p.depositRate = 1.0f; }},
+        {"no erosion", 24, 2, [](Planet& p) { p.erodeRate = 0.0f; }},
+        {"full erosion", 24, 2, [](Planet& p) { p.erodeRate = 1.0f; }},
+        {"no gravity", 24, 2, [](Planet& p) { p.gravity = 0.0f; }},
+        {"gravity 40", 24, 2, [](Planet& p) { p.gravity = 40.0f; }},
+    };
+    for (const ErosionCase& c : cases) {
+        for (int32_t threads : {1, 2}) {
+            expectSameErosion(c, threads);
+        }
+    }
+}
+
+// A run of batches that leaves the normals to one refresh at the end ends
+// with the same mesh as batches that each refresh them.
+TEST(ErosionFast, normalsRefreshedOnceAfterManyBatchesMatch) {
+    const ErosionCase c{"deferred normals", 40, 6, mountains};
+    Planet fast;
+    Planet plain;
+    prepare(fast, c);
+    prepare(plain, c);
+    erosion::BatchOptions options;
+    options.refreshNormals = false;
+    for (int32_t batch = 0; batch < c.batches; ++batch) {
+        erosionReference::erodeStep(plain);
+        erosion::runBatch(fast, options);
+    }
+    erosion::refreshNormals(fast);
+    EXPECT_TRUE(sameVertices(fast, plain)) << firstDifference(fast, plain);
+}
+
+// Planet::erodeStep itself, through a regeneration that restarts the budget
+// over the same arrays: the heights the erosion keeps must be taken afresh.
+TEST(ErosionFast, erodeStepAfterARegenerationMatches) {
+    const ErosionCase c{"regenerated", 30, 2, mountains};
+    Planet fast;
+    Planet plain;
+    prepare(fast, c);
+    prepare(plain, c);
+    for (int32_t round = 0; round < 2; ++round) {
+        for (int32_t batch = 0; batch < c.batches; ++batch) {
+            fast.erodeStep();
+            erosionReference::erodeStep(plain);
+        }
+        ASSERT_TRUE(sameVertices(fast, plain)) << "round " << round << ": " << firstDifference(fast, plain);
+        for (Planet* p : {&fast, &plain}) {
+            p->mountainHeight = 3.0f;
+            p->buildMesh();
+        }
+        sphereReference::buildErosionBrushes(plain);
+    }
+}

@@ -13,7 +13,9 @@
 #include <glm/geometric.hpp>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
+#include "planet/ErosionAhead.h"
 #include "planet/ErosionDroplet.h"
 #include "planet/Planet.h"
 #include "planet/SphereGrid.h"
@@ -53,6 +55,7 @@ void restartCache(Planet& planet) {
     const size_t count = planet.vertices.size();
     cache.heights.resize(count);
     cache.writtenMark.assign(count, 0);
+    cache.versions.assign(count, 0);
     cache.written.clear();
     cache.mark = 1;
     cache.allWritten = true;
@@ -91,16 +94,21 @@ bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
     if (!cacheCurrent(planet)) {
         restartCache(planet);
     }
-    (void)options.threads;
+    const int32_t threads = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
 
     const DropletParameters parameters = DropletParameters::of(planet);
-    DirectSurface surface{planet, planet.vertices.data(), planet.erosionCache.heights.data(),
-                          planet.erosionCache};
     int32_t simulated = 0;
     bool halted = false;
-    while (simulated < batch && !halted) {
-        halted = runDroplet(parameters, brushes, surface, planet.randomState) == DropletEnd::Halted;
-        ++simulated;
+    if (threads >= 2 && batch >= 2) {
+        const AheadMode mode = options.interleaved ? AheadMode::Interleaved : AheadMode::Concurrent;
+        simulated = runDropletsAhead(planet, parameters, batch, mode, halted);
+    } else {
+        DirectSurface surface{planet, planet.vertices.data(), planet.erosionCache.heights.data(),
+                              planet.erosionCache};
+        while (simulated < batch && !halted) {
+            halted = runDroplet(parameters, brushes, surface, planet.randomState) == DropletEnd::Halted;
+            ++simulated;
+        }
     }
     if (halted) {
         // The cell cannot be interpolated; erosion stops until the next generation.

@@ -16,6 +16,10 @@ struct BatchOptions {
     // Bring the normals up to date at the end of the batch (as erodeStep
     // must); a run of many batches may leave it to one refreshNormals at the end.
     bool refreshNormals = true;
+    // Tests: with two or more threads, run droplets ahead on the calling
+    // thread in a fixed interleaving instead (every overlap between
+    // neighbouring droplets is then met), see ErosionAhead.h.
+    bool interleaved = false;
 };
 
 // One batch of droplets as Planet::erodeStep runs it, without the vertex

@@ -75,7 +75,7 @@ void erosion::refreshNormals(Planet& planet) {
     // a gathered refresh costs about four times a whole pass per vertex
     const bool gather = !cache.allWritten && planet.erosionTest == 0 && sphereGrid::validDetail(n) &&
                         count == sphereGrid::vertexCount(n) && cache.writtenMark.size() == count &&
-                        cache.written.size() < count / 8;
+                        cache.written.size() < count / 1;
     if (!gather) {
         refreshAll(planet);
     } else {

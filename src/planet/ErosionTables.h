@@ -43,6 +43,13 @@ struct DropletCache {
     std::vector<float> heights;
     std::vector<uint32_t> writtenMark; // per vertex: == mark when in `written`
     std::vector<int32_t> written;      // vertices moved since the last normal refresh
+    // Per vertex: bumped to odd before and to even after each write while a
+    // second thread reads ahead (see ErosionAhead.cpp).
+    std::vector<uint32_t> versions;
+    // Droplets run ahead and taken as they were, and those run again because
+    // an earlier droplet moved what they read (or their start was mispredicted).
+    int64_t aheadTaken = 0;
+    int64_t aheadRerun = 0;
     uint32_t mark = 1;
     bool allWritten = true; // every normal must be recomputed (no heights taken yet)
     // What the heights were taken from, so a new generation (or anything else

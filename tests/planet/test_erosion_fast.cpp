@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -58,9 +59,19 @@ void prepare(Planet& planet, const ErosionCase& c) {
     }
 }
 
-// Runs the case batch by batch on both erosions and compares after each.
-void expectSameErosion(const ErosionCase& c, int32_t threads) {
-    SCOPED_TRACE(testing::Message() << c.name << " on " << threads << " thread(s)");
+// How the fast erosion runs: on one thread, on two, or with droplets run
+// ahead in the fixed interleaving that meets every neighbouring overlap.
+struct Mode {
+    const char* name;
+    int32_t threads;
+    bool interleaved;
+};
+constexpr Mode modes[] = {{"one thread", 1, false}, {"two threads", 2, false}, {"interleaved", 2, true}};
+
+// Runs the case batch by batch on both erosions and compares after each;
+// returns the fast planet's counts of droplets run ahead and taken or rerun.
+std::pair<int64_t, int64_t> expectSameErosion(const ErosionCase& c, const Mode& mode) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << mode.name);
     Planet fast;
     Planet plain;
     prepare(fast, c);
@@ -72,15 +83,20 @@ void expectSameErosion(const ErosionCase& c, int32_t threads) {
         const std::string plainOutput = testing::internal::GetCapturedStdout();
         testing::internal::CaptureStdout();
         erosion::BatchOptions options;
-        options.threads = threads;
+        options.threads = mode.threads;
+        options.interleaved = mode.interleaved;
         erosion::runBatch(fast, options);
         const std::string fastOutput = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(fastOutput, plainOutput);
-        ASSERT_EQ(fast.dropletsDone, plain.dropletsDone);
-        ASSERT_EQ(fast.randomState, plain.randomState);
-        ASSERT_EQ(fast.erosionHalted, plain.erosionHalted);
-        ASSERT_TRUE(sameVertices(fast, plain)) << firstDifference(fast, plain);
+        EXPECT_EQ(fastOutput, plainOutput);
+        EXPECT_EQ(fast.dropletsDone, plain.dropletsDone);
+        EXPECT_EQ(fast.randomState, plain.randomState);
+        EXPECT_EQ(fast.erosionHalted, plain.erosionHalted);
+        EXPECT_TRUE(sameVertices(fast, plain)) << firstDifference(fast, plain);
+        if (testing::Test::HasFailure()) {
+            break;
+        }
     }
+    return {fast.erosionCache.aheadTaken, fast.erosionCache.aheadRerun};
 }
 
 // Every height the same: all gradients vanish, so every droplet draws its
@@ -88,6 +104,14 @@ void expectSameErosion(const ErosionCase& c, int32_t threads) {
 void flatten(Planet& p) {
     for (Vertex& v : p.vertices) {
         v.position = glm::normalize(v.position) * 1.5f;
+    }
+}
+
+// A surface that slopes across every face, so droplets run, erode and deposit.
+void tilted(Planet& p) {
+    for (Vertex& v : p.vertices) {
+        const glm::vec3 d = glm::normalize(v.position);
+        v.position = d * (1.5f + 0.3f * d.x + 0.2f * d.y - 0.1f * d.z);
     }
 }
 
@@ -149,10 +173,24 @@ TEST(ErosionFast, matchesThePlainErosionByteForByte) {
         {"gravity 40", 24, 2, [](Planet& p) { p.gravity = 40.0f; }},
     };
     for (const ErosionCase& c : cases) {
-        for (int32_t threads : {1, 2}) {
-            expectSameErosion(c, threads);
+        for (const Mode& mode : modes) {
+            expectSameErosion(c, mode);
         }
     }
+}
+
+// Droplets run ahead are taken when nothing they read has moved, and run
+// again when it has: on a tiny grid every droplet's brush covers most of the
+// surface, so each droplet run ahead has read what the one before it wrote;
+// on a large grid most pairs are far apart. Both give the plain result.
+TEST(ErosionFast, dropletsRunAheadAreTakenOrRunAgain) {
+    const Mode interleaved = modes[2];
+    const auto [tinyTaken, tinyRerun] =
+        expectSameErosion({"overlapping neighbours", 4, 2, [](Planet&) {}, tilted}, interleaved);
+    EXPECT_GT(tinyRerun, 1000) << "nearly every droplet run ahead should have been overtaken";
+    const auto [largeTaken, largeRerun] = expectSameErosion({"far apart", 200, 2, mountains}, interleaved);
+    EXPECT_GT(largeTaken, 1000) << "most droplets run ahead should have been taken";
+    EXPECT_GT(largeRerun, 0) << "some neighbours overlap even on a large grid";
 }
 
 // A run of batches that leaves the normals to one refresh at the end ends

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -37,8 +38,11 @@ using erosion::DropletEnd;
 
 // Droplets the helper may run ahead of the committer (a result further ahead
 // is more likely to be overtaken), and the slots that hold them.
-constexpr int64_t maxLead = 8;
-constexpr int64_t ringSize = 16;
+constexpr int64_t maxLead = 48;
+constexpr int64_t ringSize = 64;
+// Pauses the committer waits for a droplet the helper is still running
+// (about the time of a tenth of a droplet) before running it itself.
+constexpr int32_t patience = 16;
 
 // A slot's state word: droplet index * 4 + phase.
 constexpr uint64_t helperRunning = 1;
@@ -240,7 +244,10 @@ struct Ahead {
             erosion::runDroplet(parameters, planet.erosionBrushes, surface, random) == DropletEnd::Halted;
         slot.endRandom = random;
         index.clear();
-        slot.state.store(static_cast<uint64_t>(j) * 4 + helperDone, std::memory_order_release);
+        // the committer may have given up waiting and run the droplet itself
+        uint64_t running = static_cast<uint64_t>(j) * 4 + helperRunning;
+        slot.state.compare_exchange_strong(running, static_cast<uint64_t>(j) * 4 + helperDone,
+                                           std::memory_order_acq_rel);
     }
 
     // Claims droplet j for the helper; false when the committer has it.
@@ -269,7 +276,8 @@ struct Ahead {
                 return;
             }
             if (j >= current + maxLead) {
-                pause();
+                // far enough ahead: give the processor away rather than spin
+                std::this_thread::yield();
                 continue;
             }
             if (claim(j)) {
@@ -300,12 +308,17 @@ struct Ahead {
         const uint64_t running = static_cast<uint64_t>(i) * 4 + helperRunning;
         const uint64_t done = static_cast<uint64_t>(i) * 4 + helperDone;
         uint64_t seen = state.load(std::memory_order_acquire);
+        int32_t waited = 0;
         for (;;) {
             if (seen == done) {
                 break;
             }
-            if (seen == running) {
+            // Wait a little for a droplet the helper is finishing; a helper
+            // that is slow (or not running at all on a busy machine) is
+            // overtaken, and its result dropped.
+            if (seen == running && waited < patience) {
                 pause();
+                ++waited;
                 seen = state.load(std::memory_order_acquire);
                 continue;
             }

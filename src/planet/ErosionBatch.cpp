@@ -22,6 +22,9 @@
 
 namespace {
 
+// Batches run on one thread after a batch on two that gained little.
+constexpr int32_t aheadPauseBatches = 8;
+
 // The planet's own arrays: what the droplets in order read and write.
 struct DirectSurface {
     const Planet& planet;
@@ -99,10 +102,18 @@ bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
     const DropletParameters parameters = DropletParameters::of(planet);
     int32_t simulated = 0;
     bool halted = false;
-    if (threads >= 2 && batch >= 2) {
+    DropletCache& cache = planet.erosionCache;
+    if (threads >= 2 && batch >= 2 && (cache.aheadPause == 0 || options.interleaved)) {
         const AheadMode mode = options.interleaved ? AheadMode::Interleaved : AheadMode::Concurrent;
+        const int64_t takenBefore = cache.aheadTaken;
         simulated = runDropletsAhead(planet, parameters, batch, mode, halted);
+        // Fewer than one odd droplet in five taken: the second thread costs
+        // more than it gives, so the next batches run on this one alone.
+        if ((cache.aheadTaken - takenBefore) * 10 < simulated) {
+            cache.aheadPause = aheadPauseBatches;
+        }
     } else {
+        cache.aheadPause = std::max(cache.aheadPause - 1, 0);
         DirectSurface surface{planet, planet.vertices.data(), planet.erosionCache.heights.data(),
                               planet.erosionCache};
         while (simulated < batch && !halted) {

@@ -50,6 +50,9 @@ struct DropletCache {
     // an earlier droplet moved what they read (or their start was mispredicted).
     int64_t aheadTaken = 0;
     int64_t aheadRerun = 0;
+    // Batches still to run on one thread because the last one on two took
+    // few droplets from the helper (a busy machine gave it no processor).
+    int32_t aheadPause = 0;
     uint32_t mark = 1;
     bool allWritten = true; // every normal must be recomputed (no heights taken yet)
     // What the heights were taken from, so a new generation (or anything else

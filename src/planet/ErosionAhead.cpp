@@ -56,8 +56,8 @@ template <typename T> void storeRelaxed(T& value, T v) {
     std::atomic_ref<T>(value).store(v, std::memory_order_relaxed);
 }
 
-glm::vec3 loadPosition(Vertex& vertex) {
-    return {loadRelaxed(vertex.position.x), loadRelaxed(vertex.position.y), loadRelaxed(vertex.position.z)};
+glm::vec3 loadPosition(erosion::PointHeight& point) {
+    return {loadRelaxed(point.position.x), loadRelaxed(point.position.y), loadRelaxed(point.position.z)};
 }
 
 inline void pause() {
@@ -70,8 +70,7 @@ inline void pause() {
 // every write under the vertex's sequence lock, every access atomic.
 struct SharedArrays {
     const Planet& planet;
-    Vertex* vertices;
-    float* heights;
+    erosion::PointHeight* points;
     uint32_t* versions;
     DropletCache& cache;
 
@@ -80,16 +79,13 @@ struct SharedArrays {
         const uint32_t before = loadRelaxed(version);
         storeRelaxed(version, before + 1);
         std::atomic_thread_fence(std::memory_order_release);
-        Vertex& vertex = vertices[v];
-        storeRelaxed(vertex.position.x, p.x);
-        storeRelaxed(vertex.position.y, p.y);
-        storeRelaxed(vertex.position.z, p.z);
-        storeRelaxed(heights[v], h);
+        erosion::PointHeight& point = points[v];
+        storeRelaxed(point.position.x, p.x);
+        storeRelaxed(point.position.y, p.y);
+        storeRelaxed(point.position.z, p.z);
+        storeRelaxed(point.height, h);
         std::atomic_ref<uint32_t>(version).store(before + 2, std::memory_order_release);
-        if (cache.writtenMark[static_cast<size_t>(v)] != cache.mark) {
-            cache.writtenMark[static_cast<size_t>(v)] = cache.mark;
-            cache.written.push_back(v);
-        }
+        erosion::noteMoved(cache, v);
     }
 };
 
@@ -98,9 +94,10 @@ struct CommitterSurface {
     const Planet& planet;
     SharedArrays& shared;
 
-    float height(int32_t v) const { return loadRelaxed(shared.heights[v]); }
+    float height(int32_t v) const { return loadRelaxed(shared.points[v].height); }
     void setHeight(int32_t v, float h) {
-        const glm::vec3 p = loadPosition(shared.vertices[v]) * (1.0f / loadRelaxed(shared.heights[v])) * h;
+        erosion::PointHeight& point = shared.points[v];
+        const glm::vec3 p = loadPosition(point) * (1.0f / loadRelaxed(point.height)) * h;
         shared.publish(v, p, glm::length(p));
     }
 };
@@ -196,8 +193,8 @@ struct AheadSurface {
                 pause();
                 continue;
             }
-            const float h = loadRelaxed(shared.heights[v]);
-            const glm::vec3 p = loadPosition(shared.vertices[v]);
+            const float h = loadRelaxed(shared.points[v].height);
+            const glm::vec3 p = loadPosition(shared.points[v]);
             std::atomic_thread_fence(std::memory_order_acquire);
             if (loadRelaxed(version) == before) {
                 touched.push_back({v, before, h, p, false});
@@ -378,8 +375,6 @@ struct Ahead {
 int32_t erosion::runDropletsAhead(Planet& planet, const DropletParameters& parameters, int32_t count,
                                   AheadMode mode, bool& halted) {
     DropletCache& cache = planet.erosionCache;
-    Ahead ahead{planet,
-                parameters,
-                {planet, planet.vertices.data(), cache.heights.data(), cache.versions.data(), cache}};
+    Ahead ahead{planet, parameters, {planet, cache.points.data(), cache.versions.data(), cache}};
     return ahead.run(count, mode, halted);
 }

@@ -1,8 +1,11 @@
 // The fast erosion's batch. Droplets are sequential in their effect: each
-// reads the heights the one before left. The calling thread runs them in
-// order on a table of heights (the lengths of the positions, kept exact with
-// every write, so a lookup is a load instead of a square root) and records
-// which vertices it moved, so the normals are recomputed only around those.
+// reads the heights the one before left. They run on a copy of every vertex's
+// position with its length beside it (16 bytes a vertex instead of the 60 of
+// a vertex record, and a lookup is a load instead of a square root; the length
+// is taken again after every write, so it is always the one the plain erosion
+// computes). The positions a batch moved go back into the vertex records at
+// its end, and the normals are recomputed only around them. With a second
+// thread, odd droplets run ahead (ErosionAhead.cpp).
 // Cost per droplet step: two bilinear lookups of four loads each and at most
 // one brush pass of one multiply, one division and one length per entry.
 #include "planet/ErosionBatch.h"
@@ -25,22 +28,18 @@ namespace {
 // Batches run on one thread after a batch on two that gained little.
 constexpr int32_t aheadPauseBatches = 8;
 
-// The planet's own arrays: what the droplets in order read and write.
+// The cache's points: what the droplets in order read and write.
 struct DirectSurface {
     const Planet& planet;
-    Vertex* vertices;
-    float* heights;
+    erosion::PointHeight* points;
     erosion::DropletCache& cache;
 
-    float height(int32_t v) const { return heights[v]; }
+    float height(int32_t v) const { return points[v].height; }
     void setHeight(int32_t v, float h) {
-        glm::vec3& p = vertices[v].position;
-        p = p * (1.0f / heights[v]) * h;
-        heights[v] = glm::length(p);
-        if (cache.writtenMark[static_cast<size_t>(v)] != cache.mark) {
-            cache.writtenMark[static_cast<size_t>(v)] = cache.mark;
-            cache.written.push_back(v);
-        }
+        erosion::PointHeight& point = points[v];
+        point.position = point.position * (1.0f / point.height) * h;
+        point.height = glm::length(point.position);
+        erosion::noteMoved(cache, v);
     }
 };
 
@@ -49,25 +48,28 @@ struct DirectSurface {
 bool cacheCurrent(const Planet& planet) {
     const erosion::DropletCache& cache = planet.erosionCache;
     return cache.vertexData == planet.vertices.data() && cache.vertexCount == planet.vertices.size() &&
-           cache.heights.size() == planet.vertices.size() && cache.dropletsDoneAfter == planet.dropletsDone;
+           cache.points.size() == planet.vertices.size() && cache.dropletsDoneAfter == planet.dropletsDone;
 }
 
 // Takes every height afresh from the positions; every normal is then stale.
 void restartCache(Planet& planet) {
     erosion::DropletCache& cache = planet.erosionCache;
     const size_t count = planet.vertices.size();
-    cache.heights.resize(count);
+    cache.points.resize(count);
+    cache.movedMark.assign(count, 0);
+    cache.moved.clear();
+    cache.batchMark = 1;
     cache.writtenMark.assign(count, 0);
     cache.versions.assign(count, 0);
     cache.written.clear();
     cache.mark = 1;
     cache.allWritten = true;
     const Vertex* vertices = planet.vertices.data();
-    float* heights = cache.heights.data();
+    erosion::PointHeight* points = cache.points.data();
     tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 16384),
                       [&](const tbb::blocked_range<size_t>& range) {
                           for (size_t v = range.begin(); v != range.end(); ++v) {
-                              heights[v] = glm::length(vertices[v].position);
+                              points[v] = {vertices[v].position, glm::length(vertices[v].position)};
                           }
                       });
     cache.vertexData = planet.vertices.data();
@@ -114,8 +116,7 @@ bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
         }
     } else {
         cache.aheadPause = std::max(cache.aheadPause - 1, 0);
-        DirectSurface surface{planet, planet.vertices.data(), planet.erosionCache.heights.data(),
-                              planet.erosionCache};
+        DirectSurface surface{planet, cache.points.data(), cache};
         while (simulated < batch && !halted) {
             halted = runDroplet(parameters, brushes, surface, planet.randomState) == DropletEnd::Halted;
             ++simulated;
@@ -125,6 +126,16 @@ bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
         // The cell cannot be interpolated; erosion stops until the next generation.
         std::cout << "Error in calculating heights!" << std::flush;
         planet.erosionHalted = true;
+    }
+
+    // The moved positions back into the vertex records.
+    for (int32_t v : cache.moved) {
+        planet.vertices[static_cast<size_t>(v)].position = cache.points[static_cast<size_t>(v)].position;
+    }
+    cache.moved.clear();
+    if (++cache.batchMark == 0) {
+        std::fill(cache.movedMark.begin(), cache.movedMark.end(), 0u);
+        cache.batchMark = 1;
     }
 
     planet.dropletsDone += simulated;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 namespace erosion {
 
 // One brush as a view: ids and weights in the brush's order.
@@ -36,11 +38,21 @@ struct BrushTable {
     BrushView brush(int32_t id, int32_t column, int32_t row, std::vector<int32_t>& scratch) const;
 };
 
-// What the fast erosion keeps from batch to batch: each vertex's height (the
-// length of its position, updated with every write), and the vertices written
+// A vertex's position and its length, side by side: what a droplet reads.
+struct PointHeight {
+    glm::vec3 position;
+    float height; // glm::length(position), updated with every write
+};
+
+// What the fast erosion keeps from batch to batch: every vertex's position
+// and height in 16 bytes (the droplets work on these; the vertex records get
+// the positions moved at the end of each batch), and the vertices written
 // since the normals were last brought up to date.
 struct DropletCache {
-    std::vector<float> heights;
+    std::vector<PointHeight> points;
+    std::vector<uint32_t> movedMark; // per vertex: == batchMark when in `moved`
+    std::vector<int32_t> moved;      // vertices moved in this batch
+    uint32_t batchMark = 1;
     std::vector<uint32_t> writtenMark; // per vertex: == mark when in `written`
     std::vector<int32_t> written;      // vertices moved since the last normal refresh
     // Per vertex: bumped to odd before and to even after each write while a
@@ -66,5 +78,19 @@ struct DropletCache {
     std::vector<int32_t> changed;
     bool allChanged = true;
 };
+
+// Records that vertex v moved: in this batch (for the vertex records) and
+// since the last normal refresh.
+inline void noteMoved(DropletCache& cache, int32_t v) {
+    const size_t i = static_cast<size_t>(v);
+    if (cache.movedMark[i] != cache.batchMark) {
+        cache.movedMark[i] = cache.batchMark;
+        cache.moved.push_back(v);
+    }
+    if (cache.writtenMark[i] != cache.mark) {
+        cache.writtenMark[i] = cache.mark;
+        cache.written.push_back(v);
+    }
+}
 
 } // namespace erosion

@@ -29,6 +29,7 @@
 #include "exchange/PlanetPreset.h"
 #include "exchange/SurfaceColour.h"
 #include "planet/BuildStages.h"
+#include "planet/ErosionBatch.h"
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
@@ -215,14 +216,23 @@ bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std:
 
 // Runs erosion batches until the count or the droplet budget is reached, or
 // the erosion halts on a height that is not a number; returns the batches run.
+// The batches are erodeStep's without its upload, and the normals (which only
+// the last batch's positions decide) are recomputed once at the end.
 int64_t erode(Planet& planet, int64_t batches, StageSeconds& seconds, Progress& progress, std::ostream& err) {
     LibraryOutputCapture library(libraryLinesTo(err));
     const Clock::time_point start = Clock::now();
     int64_t done = 0;
+    bool eroded = false;
+    erosion::BatchOptions options;
+    options.refreshNormals = false;
     while (done < batches && planet.dropletsDone < planet.dropletBudget && !planet.erosionHalted) {
-        planet.erodeStep();
+        eroded = erosion::runBatch(planet, options) || eroded;
         ++done;
         progress.batch(done, batches);
+    }
+    if (eroded) {
+        erosion::refreshNormals(planet);
+        planet.updateModelMatrix();
     }
     const double elapsed = secondsSince(start);
     progress.batchesDone(done, batches, elapsed);

@@ -1,5 +1,5 @@
 // The flat brush table. Only vertices within the kernel's reach of a face edge
-// walk their kernel (O(kernel x reach) each, about 8n per face); every other
+// walk their kernel (O(kernel) steps each, about 8n such vertices per face); every other
 // brush is the kernel shifted and is never stored. Face rows go to the worker
 // pool; a prefix sum then places the stored brushes back to back.
 #include "planet/ErosionBrushes.h"
@@ -16,24 +16,37 @@
 
 namespace {
 
-// The brush of `centre` walked entry by entry with the neighbour steps.
-void walkBrush(const Planet& planet, int32_t centre, const std::vector<erosion::KernelEntry>& kernel,
+// The brush of `centre`: each kernel entry's vertex is dx steps right (or
+// left) and then dy steps up (or down) with the neighbour steps. The walks
+// share their steps: each column offset is walked once from the centre, and
+// each row offset once from there, into `walked` (rows of the kernel's
+// bounding box). A vertex reached twice keeps its first entry.
+void walkBrush(const Planet& planet, const erosion::BrushTable& table, int32_t centre,
+               const std::vector<erosion::KernelEntry>& kernel, std::vector<int32_t>& walked,
                std::vector<int32_t>& ids, std::vector<float>& weights) {
+    const int32_t width = table.maxDx - table.minDx + 1;
+    const auto at = [&](int32_t dx, int32_t dy) -> int32_t& {
+        return walked[static_cast<size_t>((dy - table.minDy) * width + (dx - table.minDx))];
+    };
+    const auto walkColumn = [&](int32_t dx, int32_t start) {
+        at(dx, 0) = start;
+        for (int32_t dy = 1; dy <= table.maxDy; ++dy) {
+            at(dx, dy) = planet.upNeighbour(at(dx, dy - 1));
+        }
+        for (int32_t dy = -1; dy >= table.minDy; --dy) {
+            at(dx, dy) = planet.downNeighbour(at(dx, dy + 1));
+        }
+    };
+    walkColumn(0, centre);
+    for (int32_t dx = 1; dx <= table.maxDx; ++dx) {
+        walkColumn(dx, planet.rightNeighbour(at(dx - 1, 0)));
+    }
+    for (int32_t dx = -1; dx >= table.minDx; --dx) {
+        walkColumn(dx, planet.leftNeighbour(at(dx + 1, 0)));
+    }
     const size_t first = ids.size();
     for (const erosion::KernelEntry& entry : kernel) {
-        int32_t id = centre;
-        for (int32_t s = 0; s < entry.dx; ++s) {
-            id = planet.rightNeighbour(id);
-        }
-        for (int32_t s = 0; s > entry.dx; --s) {
-            id = planet.leftNeighbour(id);
-        }
-        for (int32_t s = 0; s < entry.dy; ++s) {
-            id = planet.upNeighbour(id);
-        }
-        for (int32_t s = 0; s > entry.dy; --s) {
-            id = planet.downNeighbour(id);
-        }
+        const int32_t id = at(entry.dx, entry.dy);
         if (std::find(ids.begin() + static_cast<std::ptrdiff_t>(first), ids.end(), id) == ids.end()) {
             ids.push_back(id);
             weights.push_back(entry.weight);
@@ -87,6 +100,8 @@ void erosion::buildBrushTable(const Planet& planet, BrushTable& table) {
     std::vector<std::vector<int32_t>> rowIds(rows);
     std::vector<std::vector<float>> rowWeights(rows);
     tbb::parallel_for(tbb::blocked_range<size_t>(0, rows, 16), [&](const tbb::blocked_range<size_t>& range) {
+        std::vector<int32_t> walked(static_cast<size_t>(table.maxDx - table.minDx + 1) *
+                                    static_cast<size_t>(table.maxDy - table.minDy + 1));
         for (size_t faceRow = range.begin(); faceRow != range.end(); ++faceRow) {
             const int32_t row = static_cast<int32_t>(faceRow % static_cast<size_t>(n));
             const int32_t rowStart = static_cast<int32_t>(faceRow) * n;
@@ -95,7 +110,8 @@ void erosion::buildBrushTable(const Planet& planet, BrushTable& table) {
                     continue;
                 }
                 const size_t before = rowIds[faceRow].size();
-                walkBrush(planet, rowStart + column, kernel, rowIds[faceRow], rowWeights[faceRow]);
+                walkBrush(planet, table, rowStart + column, kernel, walked, rowIds[faceRow],
+                          rowWeights[faceRow]);
                 table.edgeFirst[static_cast<size_t>(rowStart + column) + 1] =
                     static_cast<uint32_t>(rowIds[faceRow].size() - before);
             }

@@ -123,8 +123,7 @@ bool Planet::brushesCurrent() const {
     // grid words) and the radius, and only buildErosionBrushes writes them
     return sphereGrid::validDetail(meshDetail) && brushesDetail == meshDetail &&
            std::bit_cast<uint32_t>(brushesRadius) == std::bit_cast<uint32_t>(brushRadius) &&
-           vertices.size() == sphereGrid::vertexCount(meshDetail) && erosionBrushes.detail == meshDetail &&
-           erosionBrushes.edgeFirst.size() == vertices.size() + 1;
+           erosionBrushes.builtFor(meshDetail, vertices.size());
 }
 
 void Planet::erodeStep() {

@@ -87,7 +87,7 @@ bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
     // may have been edited since); otherwise there is nothing safe to erode.
     const BrushTable& brushes = planet.erosionBrushes;
     if (!sphereGrid::validDetail(n) || planet.vertices.size() != sphereGrid::vertexCount(n) ||
-        brushes.detail != n || brushes.edgeFirst.size() != planet.vertices.size() + 1) {
+        !brushes.builtFor(n, planet.vertices.size())) {
         return false;
     }
     // The last batch is cut to what is left of the budget, so the budget is exact.

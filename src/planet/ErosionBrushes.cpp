@@ -16,37 +16,67 @@
 
 namespace {
 
+// A place on the grid during a walk: its id and where it lies on its face.
+struct GridPlace {
+    int32_t id, face, row, column;
+};
+
+GridPlace placeOf(const Planet& planet, int32_t id) {
+    const Vertex& v = planet.vertices[static_cast<size_t>(id)];
+    return {id, v.face, v.row, v.column};
+}
+
+// One neighbour step: on the face by id arithmetic (no vertex record read),
+// across a face edge by the planet's own neighbour step.
+GridPlace stepUp(const Planet& planet, const GridPlace& p, int32_t n) {
+    return p.row + 1 < n ? GridPlace{p.id + n, p.face, p.row + 1, p.column}
+                         : placeOf(planet, planet.upNeighbour(p.id));
+}
+GridPlace stepDown(const Planet& planet, const GridPlace& p, int32_t n) {
+    return p.row > 0 ? GridPlace{p.id - n, p.face, p.row - 1, p.column}
+                     : placeOf(planet, planet.downNeighbour(p.id));
+}
+GridPlace stepRight(const Planet& planet, const GridPlace& p, int32_t n) {
+    return p.column + 1 < n ? GridPlace{p.id + 1, p.face, p.row, p.column + 1}
+                            : placeOf(planet, planet.rightNeighbour(p.id));
+}
+GridPlace stepLeft(const Planet& planet, const GridPlace& p) {
+    return p.column > 0 ? GridPlace{p.id - 1, p.face, p.row, p.column - 1}
+                        : placeOf(planet, planet.leftNeighbour(p.id));
+}
+
 // The brush of `centre`: each kernel entry's vertex is dx steps right (or
 // left) and then dy steps up (or down) with the neighbour steps. The walks
 // share their steps: each column offset is walked once from the centre, and
 // each row offset once from there, into `walked` (rows of the kernel's
 // bounding box). A vertex reached twice keeps its first entry.
-void walkBrush(const Planet& planet, const erosion::BrushTable& table, int32_t centre,
-               const std::vector<erosion::KernelEntry>& kernel, std::vector<int32_t>& walked,
+void walkBrush(const Planet& planet, const erosion::BrushTable& table, const GridPlace& centre,
+               const std::vector<erosion::KernelEntry>& kernel, std::vector<GridPlace>& walked,
                std::vector<int32_t>& ids, std::vector<float>& weights) {
+    const int32_t n = table.detail;
     const int32_t width = table.maxDx - table.minDx + 1;
-    const auto at = [&](int32_t dx, int32_t dy) -> int32_t& {
+    const auto at = [&](int32_t dx, int32_t dy) -> GridPlace& {
         return walked[static_cast<size_t>((dy - table.minDy) * width + (dx - table.minDx))];
     };
-    const auto walkColumn = [&](int32_t dx, int32_t start) {
+    const auto walkColumn = [&](int32_t dx, const GridPlace& start) {
         at(dx, 0) = start;
         for (int32_t dy = 1; dy <= table.maxDy; ++dy) {
-            at(dx, dy) = planet.upNeighbour(at(dx, dy - 1));
+            at(dx, dy) = stepUp(planet, at(dx, dy - 1), n);
         }
         for (int32_t dy = -1; dy >= table.minDy; --dy) {
-            at(dx, dy) = planet.downNeighbour(at(dx, dy + 1));
+            at(dx, dy) = stepDown(planet, at(dx, dy + 1), n);
         }
     };
     walkColumn(0, centre);
     for (int32_t dx = 1; dx <= table.maxDx; ++dx) {
-        walkColumn(dx, planet.rightNeighbour(at(dx - 1, 0)));
+        walkColumn(dx, stepRight(planet, at(dx - 1, 0), n));
     }
     for (int32_t dx = -1; dx >= table.minDx; --dx) {
-        walkColumn(dx, planet.leftNeighbour(at(dx + 1, 0)));
+        walkColumn(dx, stepLeft(planet, at(dx + 1, 0)));
     }
     const size_t first = ids.size();
     for (const erosion::KernelEntry& entry : kernel) {
-        const int32_t id = at(entry.dx, entry.dy);
+        const int32_t id = at(entry.dx, entry.dy).id;
         if (std::find(ids.begin() + static_cast<std::ptrdiff_t>(first), ids.end(), id) == ids.end()) {
             ids.push_back(id);
             weights.push_back(entry.weight);
@@ -65,8 +95,9 @@ erosion::BrushView erosion::BrushTable::brush(int32_t id, int32_t column, int32_
         }
         return {scratch.data(), kernelWeight.data(), scratch.size()};
     }
-    const uint32_t first = edgeFirst[static_cast<size_t>(id)];
-    const uint32_t end = edgeFirst[static_cast<size_t>(id) + 1];
+    const size_t border = static_cast<size_t>(borderIndex(id / (detail * detail), row, column));
+    const uint32_t first = edgeFirst[border];
+    const uint32_t end = edgeFirst[border + 1];
     return {edgeIds.data() + first, edgeWeights.data() + first, end - first};
 }
 
@@ -87,44 +118,76 @@ void erosion::buildBrushTable(const Planet& planet, BrushTable& table) {
         table.minDy = std::min(table.minDy, entry.dy);
         table.maxDy = std::max(table.maxDy, entry.dy);
     }
-    table.edgeFirst.assign(vertices.size() + 1, 0);
+    table.rowLow = -table.minDy;
+    table.rowHigh = n - table.maxDy;
+    table.columnLow = -table.minDx;
+    table.columnHigh = n - table.maxDx;
+    table.allBorder = table.rowLow >= table.rowHigh || table.columnLow >= table.columnHigh;
     table.edgeIds.clear();
     table.edgeWeights.clear();
-    if (!sphereGrid::validDetail(n) || vertices.size() != sphereGrid::vertexCount(n) || kernel.empty()) {
+    if (!sphereGrid::validDetail(n) || vertices.size() != sphereGrid::vertexCount(n)) {
+        table.edgeFirst.assign(1, 0);
+        return;
+    }
+    const size_t borders = static_cast<size_t>(table.bordersPerFace()) * sphereGrid::faceCount;
+    table.edgeFirst.assign(borders + 1, 0);
+    if (kernel.empty()) {
         return;
     }
 
-    // Walk the edge brushes row by row; each row's brushes go to its own lists
-    // and each vertex's count to edgeFirst[id + 1].
+    // Walk the border brushes row by row; each row's brushes go to its own
+    // lists and each vertex's count to edgeFirst[border index + 1].
     const size_t rows = static_cast<size_t>(sphereGrid::faceCount) * static_cast<size_t>(n);
     std::vector<std::vector<int32_t>> rowIds(rows);
     std::vector<std::vector<float>> rowWeights(rows);
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, rows, 16), [&](const tbb::blocked_range<size_t>& range) {
-        std::vector<int32_t> walked(static_cast<size_t>(table.maxDx - table.minDx + 1) *
-                                    static_cast<size_t>(table.maxDy - table.minDy + 1));
+    const auto forBorderColumns = [&](int32_t row, auto&& visit) {
+        const bool wholeRow = table.allBorder || row < table.rowLow || row >= table.rowHigh;
+        for (int32_t column = 0; column < n; ++column) {
+            if (!wholeRow && column == table.columnLow) {
+                column = table.columnHigh; // skip the inner columns
+                if (column >= n) {
+                    break;
+                }
+            }
+            visit(column);
+        }
+    };
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, rows, 8), [&](const tbb::blocked_range<size_t>& range) {
+        std::vector<GridPlace> walked(static_cast<size_t>(table.maxDx - table.minDx + 1) *
+                                      static_cast<size_t>(table.maxDy - table.minDy + 1));
         for (size_t faceRow = range.begin(); faceRow != range.end(); ++faceRow) {
+            const int32_t face = static_cast<int32_t>(faceRow / static_cast<size_t>(n));
             const int32_t row = static_cast<int32_t>(faceRow % static_cast<size_t>(n));
             const int32_t rowStart = static_cast<int32_t>(faceRow) * n;
-            for (int32_t column = 0; column < n; ++column) {
-                if (table.insideFace(column, row)) {
-                    continue;
-                }
+            const bool wholeRow = table.allBorder || row < table.rowLow || row >= table.rowHigh;
+            const size_t borderColumns = wholeRow
+                                             ? static_cast<size_t>(n)
+                                             : static_cast<size_t>(table.columnLow + n - table.columnHigh);
+            rowIds[faceRow].reserve(borderColumns * kernel.size());
+            rowWeights[faceRow].reserve(borderColumns * kernel.size());
+            forBorderColumns(row, [&](int32_t column) {
                 const size_t before = rowIds[faceRow].size();
-                walkBrush(planet, table, rowStart + column, kernel, walked, rowIds[faceRow],
-                          rowWeights[faceRow]);
-                table.edgeFirst[static_cast<size_t>(rowStart + column) + 1] =
+                const GridPlace centre{rowStart + column, face, row, column};
+                walkBrush(planet, table, centre, kernel, walked, rowIds[faceRow], rowWeights[faceRow]);
+                table.edgeFirst[static_cast<size_t>(table.borderIndex(face, row, column)) + 1] =
                     static_cast<uint32_t>(rowIds[faceRow].size() - before);
-            }
+            });
         }
     });
-    for (size_t v = 0; v < vertices.size(); ++v) {
-        table.edgeFirst[v + 1] += table.edgeFirst[v];
+    for (size_t b = 0; b < borders; ++b) {
+        table.edgeFirst[b + 1] += table.edgeFirst[b];
     }
     table.edgeIds.resize(table.edgeFirst.back());
     table.edgeWeights.resize(table.edgeFirst.back());
     tbb::parallel_for(tbb::blocked_range<size_t>(0, rows, 64), [&](const tbb::blocked_range<size_t>& range) {
         for (size_t faceRow = range.begin(); faceRow != range.end(); ++faceRow) {
-            const uint32_t first = table.edgeFirst[faceRow * static_cast<size_t>(n)];
+            if (rowIds[faceRow].empty()) {
+                continue;
+            }
+            const int32_t face = static_cast<int32_t>(faceRow / static_cast<size_t>(n));
+            const int32_t row = static_cast<int32_t>(faceRow % static_cast<size_t>(n));
+            // the row's first border vertex is its column 0
+            const uint32_t first = table.edgeFirst[static_cast<size_t>(table.borderIndex(face, row, 0))];
             std::copy(rowIds[faceRow].begin(), rowIds[faceRow].end(), table.edgeIds.begin() + first);
             std::copy(rowWeights[faceRow].begin(), rowWeights[faceRow].end(),
                       table.edgeWeights.begin() + first);

@@ -42,12 +42,13 @@ enum class DropletEnd { Ended, Halted };
 // The four corners of the cell a droplet position lies in.
 struct Cell {
     int32_t a, right, up, upRight;
-    int32_t column, row; // a's place on its face
+    int32_t face, column, row; // a's place
     float fx, fy;
 };
 
 inline Cell cellAt(const Planet& planet, int32_t n, float x, float y, int32_t face) {
     Cell c;
+    c.face = face;
     c.column = cellCoordinate(x, n);
     c.row = cellCoordinate(y, n);
     c.a = sphereGrid::vertexId(n, face, c.row, c.column);
@@ -118,8 +119,9 @@ float erodeBrush(Surface& s, const BrushTable& brushes, const Cell& c, float amo
             take(c.a + offsets[k], weights[k]);
         }
     } else {
-        const uint32_t end = brushes.edgeFirst[static_cast<size_t>(c.a) + 1];
-        for (uint32_t k = brushes.edgeFirst[static_cast<size_t>(c.a)]; k < end; ++k) {
+        const size_t border = static_cast<size_t>(brushes.borderIndex(c.face, c.row, c.column));
+        const uint32_t end = brushes.edgeFirst[border + 1];
+        for (uint32_t k = brushes.edgeFirst[border]; k < end; ++k) {
             take(brushes.edgeIds[k], brushes.edgeWeights[k]);
         }
     }

@@ -19,20 +19,58 @@ struct BrushView {
 
 // Every vertex's erosion brush. A brush whose kernel walks stay on its face
 // is the kernel itself shifted to the vertex (id + offset, in kernel order),
-// so only brushes near a face edge are stored, back to back.
+// so only the brushes of border vertices (within the kernel's reach of a face
+// edge) are stored, back to back in border order: face by face, row by row.
 struct BrushTable {
     int32_t detail = 0;                                 // meshDetail the table was built for; 0: none
     float radius = 0.0f;                                // brushRadius it was built for
     std::vector<int32_t> kernelOffset;                  // per kernel entry: dx + dy * detail
     std::vector<float> kernelWeight;                    // per kernel entry: its weight
     int32_t minDx = 0, maxDx = 0, minDy = 0, maxDy = 0; // the kernel's reach
-    std::vector<uint32_t> edgeFirst; // per vertex + 1: where its stored brush begins (empty inside)
+    // The inner part of a face: rows [rowLow, rowHigh) and columns
+    // [columnLow, columnHigh); empty (every vertex a border vertex) when the
+    // kernel is as wide as the face.
+    int32_t rowLow = 0, rowHigh = 0, columnLow = 0, columnHigh = 0;
+    bool allBorder = true;
+    std::vector<uint32_t> edgeFirst; // per border vertex + 1: where its brush begins
     std::vector<int32_t> edgeIds;    // stored brushes' ids
     std::vector<float> edgeWeights;  // and weights
 
     // Whether the brush of the vertex at (column, row) is the shifted kernel.
     bool insideFace(int32_t column, int32_t row) const {
-        return column + minDx >= 0 && column + maxDx < detail && row + minDy >= 0 && row + maxDy < detail;
+        return !allBorder && row >= rowLow && row < rowHigh && column >= columnLow && column < columnHigh;
+    }
+    // Border vertices per face.
+    int64_t bordersPerFace() const {
+        const int64_t n = detail;
+        if (allBorder) {
+            return n * n;
+        }
+        const int64_t sides = int64_t{columnLow} + (n - columnHigh);
+        return (int64_t{rowLow} + (n - rowHigh)) * n + (int64_t{rowHigh} - rowLow) * sides;
+    }
+    // The place in border order of the border vertex at (face, row, column).
+    int64_t borderIndex(int32_t face, int32_t row, int32_t column) const {
+        const int64_t n = detail;
+        if (allBorder) {
+            return (face * n + row) * n + column;
+        }
+        const int64_t sides = int64_t{columnLow} + (n - columnHigh);
+        int64_t at = face * bordersPerFace();
+        if (row < rowLow) {
+            return at + row * n + column;
+        }
+        at += int64_t{rowLow} * n;
+        if (row >= rowHigh) {
+            return at + (int64_t{rowHigh} - rowLow) * sides + (row - rowHigh) * n + column;
+        }
+        return at + (int64_t{row} - rowLow) * sides +
+               (column < columnLow ? column : columnLow + column - columnHigh);
+    }
+    // Whether the table was built for the grid of n x n faces with these vertices.
+    bool builtFor(int32_t n, size_t vertexCount) const {
+        return detail == n && n >= 2 && vertexCount == static_cast<size_t>(6) * n * n &&
+               edgeFirst.size() == static_cast<size_t>(bordersPerFace()) * 6 + 1;
     }
     // The brush of vertex id at (column, row); `scratch` holds a shifted kernel.
     BrushView brush(int32_t id, int32_t column, int32_t row, std::vector<int32_t>& scratch) const;

@@ -58,6 +58,7 @@ void gatherNormal(Vertex* face, int32_t n, int32_t row, int32_t column) {
     Planet::normaliseSummedNormal(v);
 }
 
+// Every normal recomputed, face-parallel.
 void refreshAll(Planet& planet) {
     for (Vertex& v : planet.vertices) {
         v.normal = glm::vec3(0.0f);
@@ -72,20 +73,19 @@ void erosion::refreshNormals(Planet& planet) {
     DropletCache& cache = planet.erosionCache;
     const int32_t n = planet.meshDetail;
     const size_t count = planet.vertices.size();
-    // a gathered refresh costs about four times a whole pass per vertex
-    const bool gather = !cache.allWritten && planet.erosionTest == 0 && sphereGrid::validDetail(n) &&
-                        count == sphereGrid::vertexCount(n) && cache.writtenMark.size() == count &&
-                        cache.written.size() < count / 1;
-    if (!gather) {
+    const bool local = !cache.allWritten && planet.erosionTest == 0 && sphereGrid::validDetail(n) &&
+                       count == sphereGrid::vertexCount(n) && cache.writtenMark.size() == count;
+    if (!local) {
         refreshAll(planet);
     } else {
         // The vertices within one step of a moved one, each once: a second
-        // mark value flags them in the same array.
+        // mark value flags them in the same array. Only their normals can
+        // have changed.
         std::vector<int32_t>& changed = cache.changed;
         changed.clear();
         const uint32_t gatheredMark = cache.mark + 1;
+        const int32_t perFace = n * n;
         for (int32_t v : cache.written) {
-            const int32_t perFace = n * n;
             const int32_t faceStart = v / perFace * perFace;
             const int32_t row = (v - faceStart) / n;
             const int32_t column = (v - faceStart) % n;
@@ -100,20 +100,25 @@ void erosion::refreshNormals(Planet& planet) {
                 }
             }
         }
-        Vertex* vertices = planet.vertices.data();
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, changed.size(), 2048),
-                          [&](const tbb::blocked_range<size_t>& range) {
-                              for (size_t i = range.begin(); i != range.end(); ++i) {
-                                  const int32_t v = changed[i];
-                                  const int32_t perFace = n * n;
-                                  const int32_t faceStart = v / perFace * perFace;
-                                  gatherNormal(vertices + faceStart, n, (v - faceStart) / n,
-                                               (v - faceStart) % n);
-                              }
-                          });
-        cache.allChanged = false;
         // marks at or below gatheredMark are spent
         cache.mark = gatheredMark;
+        // gathered one by one, a normal costs about three times its share of
+        // the whole pass (six cross products, scattered reads)
+        if (changed.size() * 3 > count) {
+            refreshAll(planet);
+        } else {
+            Vertex* vertices = planet.vertices.data();
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, changed.size(), 2048),
+                              [&](const tbb::blocked_range<size_t>& range) {
+                                  for (size_t i = range.begin(); i != range.end(); ++i) {
+                                      const int32_t v = changed[i];
+                                      const int32_t faceStart = v / perFace * perFace;
+                                      gatherNormal(vertices + faceStart, n, (v - faceStart) / n,
+                                                   (v - faceStart) % n);
+                                  }
+                              });
+        }
+        cache.allChanged = false;
     }
     cache.written.clear();
     cache.allWritten = false;

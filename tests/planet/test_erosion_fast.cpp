@@ -232,3 +232,35 @@ TEST(ErosionFast, erodeStepAfterARegenerationMatches) {
         sphereReference::buildErosionBrushes(plain);
     }
 }
+
+// What a window needs to upload after a batch: every vertex whose record the
+// batch changed (position or normal) is in the changed list.
+TEST(ErosionFast, changedListCoversEveryChangedVertex) {
+    const ErosionCase c{"small batches", 60, 3, [](Planet& p) {
+                            mountains(p);
+                            p.dropletsPerUpdate = 40;
+                        }};
+    Planet planet;
+    prepare(planet, c);
+    planet.erodeStep(); // the first batch takes the heights and recomputes every normal
+    EXPECT_TRUE(erosion::lastChanged(planet).all);
+    for (int32_t batch = 0; batch < c.batches; ++batch) {
+        const std::vector<Vertex> before = planet.vertices;
+        planet.erodeStep();
+        const erosion::ChangedVertices changed = erosion::lastChanged(planet);
+        ASSERT_FALSE(changed.all);
+        std::vector<bool> listed(planet.vertices.size(), false);
+        for (int32_t v : *changed.ids) {
+            listed[static_cast<size_t>(v)] = true;
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (std::memcmp(&before[i], &planet.vertices[i], sizeof(Vertex)) != 0) {
+                ++differing;
+                ASSERT_TRUE(listed[i]) << "vertex " << i << " changed but is not listed";
+            }
+        }
+        EXPECT_GT(differing, 0u);
+        EXPECT_LT(changed.ids->size(), planet.vertices.size() / 4);
+    }
+}

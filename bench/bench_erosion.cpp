@@ -4,7 +4,8 @@
 // erosion (sphereReference brushes, erosionReference batches), in the same
 // run. The budget is the benchmark's second argument (5,000,000 by default in
 // the planet; smaller ones give a quick look). Headless: no buffer refill.
-// Reports droplets per second; the planet is generated outside the timing.
+// Reports droplets per second, and how many droplets the second thread ran
+// ahead and had taken or run again; the planet is generated outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,10 +17,17 @@
 
 namespace {
 
-enum class Path { Plain, FastEachBatch, FastOnceAtEnd, FastOneThread };
+enum class Path {
+    Plain,         // erosionReference batches
+    FastEachBatch, // erodeStep's way: normals refreshed after every batch
+    FastOnceAtEnd, // the bake tool's way: normals refreshed once
+    FastOneThread, // the bake tool's way, the droplets on the calling thread only
+};
 
 template <Path path> void BM_ErodeBudget(benchmark::State& state) {
     int64_t droplets = 0;
+    int64_t taken = 0; // droplets run ahead on the second thread and taken as they were
+    int64_t rerun = 0; // and those run again
     for (auto _ : state) {
         state.PauseTiming();
         auto planet = std::make_unique<Planet>();
@@ -31,7 +39,7 @@ template <Path path> void BM_ErodeBudget(benchmark::State& state) {
         }
         state.ResumeTiming();
         erosion::BatchOptions options;
-        options.refreshNormals = path != Path::FastOnceAtEnd;
+        options.refreshNormals = path == Path::FastEachBatch;
         options.threads = path == Path::FastOneThread ? 1 : 0;
         while (planet->dropletsDone < planet->dropletBudget && !planet->erosionHalted) {
             if (path == Path::Plain) {
@@ -40,15 +48,19 @@ template <Path path> void BM_ErodeBudget(benchmark::State& state) {
                 erosion::runBatch(*planet, options);
             }
         }
-        if (path == Path::FastOnceAtEnd) {
+        if (path == Path::FastOnceAtEnd || path == Path::FastOneThread) {
             erosion::refreshNormals(*planet);
         }
         benchmark::DoNotOptimize(planet->vertices.data());
         droplets += planet->dropletsDone;
+        taken += planet->erosionCache.aheadTaken;
+        rerun += planet->erosionCache.aheadRerun;
         state.PauseTiming();
         planet.reset();
         state.ResumeTiming();
     }
+    state.counters["ahead_taken"] = static_cast<double>(taken);
+    state.counters["ahead_rerun"] = static_cast<double>(rerun);
     state.counters["droplets_per_s"] =
         benchmark::Counter(static_cast<double>(droplets), benchmark::Counter::kIsRate);
 }

@@ -20,6 +20,7 @@
 
 #include "mesh/Vertex.h"
 #include "noise/NoiseGenerator.h"
+#include "sphere/ErosionTables.h"
 #include "sphere/GeneratorKind.h"
 
 class BuildStageListener;
@@ -118,6 +119,10 @@ public:
     // the same grid and radius instead of building the same lists again.
     int32_t brushesDetail = 0;  // meshDetail of the last buildErosionBrushes; 0: none or unknown
     float brushesRadius = 0.0f; // its brushRadius
+    // Every vertex's brush as buildErosionBrushes builds them (brushIndices and
+    // brushWeights are the plain build's lists, filled by sphereReference only).
+    erosion::BrushTable erosionBrushes;
+    erosion::DropletCache erosionCache; // the heights and moved vertices the erosion keeps between batches
 
     Planet();
     Planet(const Planet&) = delete;

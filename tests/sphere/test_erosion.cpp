@@ -40,6 +40,20 @@ struct ErosionSurface {
     }
 };
 
+// A vertex's brush from the planet's brush table, as two lists.
+struct Brush {
+    std::vector<int32_t> ids;
+    std::vector<float> weights;
+};
+
+Brush brushOf(const Planet& planet, int32_t id) {
+    const Vertex& v = planet.vertices[static_cast<size_t>(id)];
+    std::vector<int32_t> scratch;
+    const erosion::BrushView view = planet.erosionBrushes.brush(id, v.column, v.row, scratch);
+    return {std::vector<int32_t>(view.ids, view.ids + view.size),
+            std::vector<float>(view.weights, view.weights + view.size)};
+}
+
 std::vector<glm::vec3> positionsOf(const Planet& planet) {
     std::vector<glm::vec3> positions;
     for (const Vertex& v : planet.vertices) {
@@ -72,8 +86,9 @@ TEST(ErosionBrush, RadiusThreeKernelAwayFromEdges) {
     ErosionSurface surface(n, [](const glm::vec3&) { return 1.0f; });
     const Planet& p = surface.planet;
     const int32_t centre = gridId(n, 2, 5, 6);
-    const std::vector<int32_t>& ids = p.brushIndices[static_cast<size_t>(centre)];
-    const std::vector<float>& weights = p.brushWeights[static_cast<size_t>(centre)];
+    const Brush brush = brushOf(p, centre);
+    const std::vector<int32_t>& ids = brush.ids;
+    const std::vector<float>& weights = brush.weights;
     ASSERT_EQ(ids.size(), 25u);
     ASSERT_EQ(weights.size(), 25u);
     // Row-major from (-2, -2).
@@ -102,10 +117,10 @@ TEST(ErosionBrush, EveryBrushIsLocalAndDistinct) {
     ErosionSurface surface(n, [](const glm::vec3&) { return 1.0f; });
     const Planet& p = surface.planet;
     const float reach = 6.0f / static_cast<float>(n - 1); // two cells each way, diagonal included
-    ASSERT_EQ(p.brushIndices.size(), p.vertices.size());
     for (const Vertex& v : p.vertices) {
-        const std::vector<int32_t>& ids = p.brushIndices[static_cast<size_t>(v.id)];
-        const std::vector<float>& weights = p.brushWeights[static_cast<size_t>(v.id)];
+        const Brush brush = brushOf(p, v.id);
+        const std::vector<int32_t>& ids = brush.ids;
+        const std::vector<float>& weights = brush.weights;
         ASSERT_EQ(ids.size(), weights.size());
         ASSERT_EQ(std::set<int32_t>(ids.begin(), ids.end()).size(), ids.size()) << "vertex " << v.id;
         for (int32_t id : ids) {
@@ -126,11 +141,11 @@ TEST(ErosionBrush, CornerBrushDropsRepeatedVerticesWithoutRescaling) {
     const int32_t n = 9;
     ErosionSurface surface(n, [](const glm::vec3&) { return 1.0f; });
     const Planet& p = surface.planet;
-    const std::vector<float>& kernel = p.brushWeights[static_cast<size_t>(gridId(n, 0, 4, 4))];
+    const std::vector<float> kernel = brushOf(p, gridId(n, 0, 4, 4)).weights;
     ASSERT_EQ(kernel.size(), 25u);
 
     const int32_t corner = gridId(n, 0, n - 1, n - 1);
-    const std::vector<float>& weights = p.brushWeights[static_cast<size_t>(corner)];
+    const std::vector<float> weights = brushOf(p, corner).weights;
     EXPECT_LT(weights.size(), 25u);
     float sum = 0.0f;
     for (float w : weights) {
@@ -153,9 +168,8 @@ TEST(ErosionBrush, NoUsableRadiusGivesEmptyBrushes) {
         ErosionSurface surface(4, [](const glm::vec3&) { return 1.0f; });
         surface.planet.brushRadius = radius;
         surface.planet.buildErosionBrushes();
-        ASSERT_EQ(surface.planet.brushIndices.size(), surface.planet.vertices.size());
-        for (const auto& brush : surface.planet.brushIndices) {
-            ASSERT_TRUE(brush.empty());
+        for (const Vertex& v : surface.planet.vertices) {
+            ASSERT_TRUE(brushOf(surface.planet, v.id).ids.empty());
         }
     }
 }
@@ -490,7 +504,7 @@ TEST(SurfaceGenerator, FirstUpdateGeneratesThenErodesEachFrame) {
     const std::string first = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(p.regenerate);
     EXPECT_EQ(p.vertices.size(), 6u * 8u * 8u);
-    EXPECT_EQ(p.brushIndices.size(), p.vertices.size());
+    EXPECT_TRUE(p.brushesCurrent());
     EXPECT_EQ(p.dropletsDone, 2000);
     EXPECT_EQ(countOccurrences(first, "Time Taken: "), 1u);
     const size_t at = first.find("Time Taken: ");

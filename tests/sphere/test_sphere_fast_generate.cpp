@@ -24,13 +24,21 @@ template <typename T> bool sameBytes(const std::vector<T>& a, const std::vector<
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
-template <typename T>
-bool sameBytes(const std::vector<std::vector<T>>& a, const std::vector<std::vector<T>>& b) {
-    if (a.size() != b.size()) {
+// Every vertex's brush in the fast table against the plain build's lists:
+// the same ids and weights (bit for bit) in the same order.
+bool sameBrushes(const Planet& fast, const Planet& reference) {
+    if (reference.brushIndices.size() != fast.vertices.size() ||
+        reference.brushWeights.size() != fast.vertices.size() || !fast.brushesCurrent()) {
         return false;
     }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (!sameBytes(a[i], b[i])) {
+    std::vector<int32_t> scratch;
+    for (const Vertex& v : fast.vertices) {
+        const erosion::BrushView brush = fast.erosionBrushes.brush(v.id, v.column, v.row, scratch);
+        const std::vector<int32_t>& ids = reference.brushIndices[static_cast<size_t>(v.id)];
+        const std::vector<float>& weights = reference.brushWeights[static_cast<size_t>(v.id)];
+        if (brush.size != ids.size() || weights.size() != ids.size() ||
+            (!ids.empty() && (std::memcmp(brush.ids, ids.data(), ids.size() * sizeof(int32_t)) != 0 ||
+                              std::memcmp(brush.weights, weights.data(), ids.size() * sizeof(float)) != 0))) {
             return false;
         }
     }
@@ -46,8 +54,7 @@ struct GenerateCase {
 void expectSameMesh(const Planet& fast, const Planet& reference, const char* what, const char* name) {
     EXPECT_TRUE(sameBytes(fast.vertices, reference.vertices)) << what << ", " << name << ": vertices";
     EXPECT_TRUE(sameBytes(fast.indices, reference.indices)) << what << ", " << name << ": indices";
-    EXPECT_TRUE(sameBytes(fast.brushIndices, reference.brushIndices)) << what << ", " << name << ": brushes";
-    EXPECT_TRUE(sameBytes(fast.brushWeights, reference.brushWeights)) << what << ", " << name << ": weights";
+    EXPECT_TRUE(sameBrushes(fast, reference)) << what << ", " << name << ": brushes";
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "params/PlanetParameters.h"
 #include "params/PrintableText.h"
 #include "params/Seed.h"
+#include "sphere/ErosionBatch.h"
 #include "sphere/Planet.h"
 
 namespace {
@@ -219,14 +220,22 @@ bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std:
 
 // Runs erosion batches until the count or the droplet budget is reached, or
 // the erosion halts on a height that is not a number; returns the batches run.
+// The batches are erodeStep's without its upload, and the normals (which only
+// the last batch's positions decide) are recomputed once at the end.
 int64_t erode(Planet& planet, int64_t batches, StageSeconds& seconds, Progress& progress, std::ostream& err) {
     LibraryOutputCapture library(libraryLinesTo(err));
     const Clock::time_point start = Clock::now();
     int64_t done = 0;
+    bool eroded = false;
+    erosion::BatchOptions options;
+    options.refreshNormals = false;
     while (done < batches && planet.dropletsDone < planet.dropletBudget && !planet.erosionHalted) {
-        planet.erodeStep();
+        eroded = erosion::runBatch(planet, options) || eroded;
         ++done;
         progress.batch(done, batches);
+    }
+    if (eroded) {
+        erosion::refreshNormals(planet);
     }
     const double elapsed = secondsSince(start);
     progress.batchesDone(done, batches, elapsed);

@@ -1,0 +1,42 @@
+// The fast droplet erosion: what Planet::erodeStep runs, byte for byte the
+// plain erosion (ErosionReference.h) on any number of threads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Planet;
+
+namespace erosion {
+
+struct BatchOptions {
+    // Threads the droplets may use: 0 takes what the worker pool has, 1 runs
+    // every droplet on the calling thread.
+    int32_t threads = 0;
+    // Bring the normals up to date at the end of the batch (as erodeStep
+    // must); a run of many batches may leave it to one refreshNormals at the end.
+    bool refreshNormals = true;
+    // Tests: with two or more threads, run droplets ahead on the calling
+    // thread in a fixed interleaving instead (every overlap between
+    // neighbouring droplets is then met), see ErosionAhead.h.
+    bool interleaved = false;
+};
+
+// One batch of droplets as Planet::erodeStep runs it, without the vertex
+// buffer refill. False when nothing ran (budget spent, halted, or the arrays
+// do not belong to meshDetail's grid); erodeStep then uploads nothing either.
+bool runBatch(Planet& planet, const BatchOptions& options = {});
+
+// Recomputes the normals of every vertex whose triangles moved since the last
+// refresh: the normals computeNormals would give for the whole mesh.
+void refreshNormals(Planet& planet);
+
+// The vertices whose positions or normals the last refresh may have changed,
+// for an upload of only those; `all` when every vertex may have.
+struct ChangedVertices {
+    bool all;
+    const std::vector<int32_t>* ids; // each once, in no particular order; meaningful when !all
+};
+ChangedVertices lastChanged(const Planet& planet);
+
+} // namespace erosion

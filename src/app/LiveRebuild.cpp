@@ -10,10 +10,12 @@
 
 #include <imgui.h>
 
+#include "app/VertexRuns.h"
 #include "marching/MarchingCubes.h"
 #include "output/LibraryLog.h"
 #include "params/PanelTable.h"
 #include "render/Mesh.h"
+#include "sphere/ErosionBatch.h"
 
 namespace {
 
@@ -108,6 +110,24 @@ bool LiveRebuild::showFinished(MarchingCubes& planet, Mesh& mesh) {
     return true;
 }
 
+namespace {
+
+// Erosion moves a few vertices per batch: only those records (in runs) go to
+// the GPU, not the whole buffer, unless the batch may have moved them all.
+void uploadMovedVertices(const Planet& planet, Mesh& mesh) {
+    constexpr uint32_t joinGap = 64; // records sent twice rather than start another copy
+    const erosion::ChangedVertices changed = erosion::lastChanged(planet);
+    if (changed.all || changed.ids == nullptr) {
+        mesh.refillVertexBuffer(planet.vertices.data());
+        return;
+    }
+    for (const VertexRun& run : vertexRuns(*changed.ids, joinGap)) {
+        mesh.refillVertexRange(planet.vertices.data(), run.first, run.count);
+    }
+}
+
+} // namespace
+
 void LiveRebuild::update(Planet& planet, Mesh& mesh) {
     if (planet.kind() != GeneratorKind::MarchingCubes) {
         switch (planet.update()) {
@@ -115,7 +135,7 @@ void LiveRebuild::update(Planet& planet, Mesh& mesh) {
             mesh.show(planet.vertices, planet.indices);
             break;
         case MeshChange::Moved:
-            mesh.refillVertexBuffer(planet.vertices.data());
+            uploadMovedVertices(planet, mesh);
             break;
         case MeshChange::None:
             break;

@@ -1,5 +1,7 @@
 #include "render/Mesh.h"
 
+#include <algorithm>
+
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -62,6 +64,16 @@ void Mesh::show(const std::vector<Vertex>& vertices, const std::vector<uint32_t>
     upload(vertices.data(), static_cast<uint32_t>(vertices.size()), indices.data(),
            static_cast<uint32_t>(indices.size()));
     updateModelMatrix();
+}
+
+void Mesh::refillVertexRange(const Vertex* vertexData, uint32_t first, uint32_t count) {
+    if (vbo == 0 || !gpuAvailable() || first >= vertexCount) {
+        return;
+    }
+    count = std::min(count, vertexCount - first);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(uint64_t{first} * sizeof(Vertex)),
+                    static_cast<GLsizeiptr>(uint64_t{count} * sizeof(Vertex)), vertexData + first);
 }
 
 void Mesh::refillVertexBuffer(const Vertex* vertexData) {

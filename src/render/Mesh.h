@@ -38,6 +38,9 @@ public:
     void upload(const Vertex* vertices, uint32_t vertexCount, const uint32_t* indices, uint32_t indexCount);
     // Replaces the GL objects by ones holding these arrays and rebuilds the model matrix.
     void show(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices);
+    // Sends records [first, first + count) of vertices (the whole array) into
+    // the same place of the vertex buffer; nothing outside the uploaded count.
+    void refillVertexRange(const Vertex* vertices, uint32_t first, uint32_t count);
     // Re-specifies the whole vertex buffer in place (vertexCount records).
     void refillVertexBuffer(const Vertex* vertices);
     // modelMatrix = translate(position) * rotX * rotY * rotZ * scale(scale).

@@ -1,0 +1,32 @@
+// The erosion upload sends every moved record and joins near ones into runs.
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/VertexRuns.h"
+
+namespace {
+
+TEST(VertexRuns, coverEveryIdAndJoinOnlyNearOnes) {
+    const std::vector<int32_t> ids = {900, 3, 5, 4, 70, 10, 901, 2000};
+    const std::vector<VertexRun> runs = vertexRuns(ids, 8);
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].first, 3u);
+    EXPECT_EQ(runs[0].count, 8u); // 3..10: the gap from 5 to 10 is under 8
+    EXPECT_EQ(runs[1].first, 70u);
+    EXPECT_EQ(runs[1].count, 1u);
+    EXPECT_EQ(runs[2].first, 900u);
+    EXPECT_EQ(runs[2].count, 2u);
+    EXPECT_EQ(runs[3].first, 2000u);
+    for (const int32_t id : ids) {
+        bool covered = false;
+        for (const VertexRun& run : runs) {
+            covered = covered || (static_cast<uint32_t>(id) >= run.first &&
+                                  static_cast<uint32_t>(id) < run.first + run.count);
+        }
+        EXPECT_TRUE(covered) << id;
+    }
+    EXPECT_TRUE(vertexRuns({}, 8).empty());
+}
+
+} // namespace

@@ -1,10 +1,11 @@
 #include "render/Shader.h"
 
 #include <fstream>
-#include <iostream>
 
 #include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
+
+#include "output/LibraryLog.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr int infoLogSize = 512;
 std::string Shader::readShaderFile(const char* path) {
     std::ifstream file(path);
     if (!file.is_open()) {
-        std::cout << "ERROR: Failed to open shader file: " << path << std::endl;
+        libraryLine(std::string("ERROR: Failed to open shader file: ") + path);
         return {};
     }
     std::string source;
@@ -39,8 +40,8 @@ uint32_t Shader::compileShader(uint32_t stageType, const char* path) {
     if (status != GL_TRUE) {
         char log[infoLogSize] = {};
         glGetShaderInfoLog(shader, infoLogSize, nullptr, log);
-        std::cout << "Failed to compile shader: " << path << std::endl;
-        std::cout << "Error:\n" << log << std::endl;
+        libraryLine(std::string("Failed to compile shader: ") + path);
+        libraryLine(std::string("Error:\n") + log);
     }
     return shader;
 }
@@ -59,8 +60,8 @@ Shader::Shader(const char* vertexPath, const char* fragmentPath) {
     if (status != GL_TRUE) {
         char log[infoLogSize] = {};
         glGetProgramInfoLog(program, infoLogSize, nullptr, log);
-        std::cout << "Failed to link shader program!" << std::endl;
-        std::cout << "Error:\n" << log << std::endl;
+        libraryLine("Failed to link shader program!");
+        libraryLine(std::string("Error:\n") + log);
     }
 
     glUseProgram(0);

@@ -1,9 +1,8 @@
 #include "view/RenderPasses.h"
 
-#include <iostream>
-
 #include <GL/glew.h>
 
+#include "output/LibraryLog.h"
 #include "render/Mesh.h"
 #include "render/Shader.h"
 #include "sphere/Planet.h"
@@ -104,7 +103,7 @@ bool beginPlanetPass(const OffscreenTarget& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glEnable(GL_DEPTH_TEST);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        std::cout << "[Error] Framebuffer is not complete!\n" << std::flush;
+        libraryText("[Error] Framebuffer is not complete!\n");
         return false;
     }
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -2,8 +2,11 @@
 // for the longest label, the table's rows, then the frame time.
 #include "ui/GeneratorPanels.h"
 
+#include <string>
+
 #include <imgui.h>
 
+#include "params/NoisePrecision.h"
 #include "params/PanelTable.h"
 #include "sphere/Planet.h"
 #include "ui/PanelFit.h"
@@ -24,6 +27,11 @@ void drawControls(Planet& planet, double frameMilliseconds, double framesPerSeco
     keepWindowInsideDisplay(panelWidth);
     pushItemWidthForLabel(panelLongestLabel(kind));
     planet.regenerate |= drawPanelRows(planet, panelRows(kind));
+    if (const std::string warning = noisePrecisionWarning(planet); !warning.empty()) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextColored(ImVec4(1.0f, 0.75f, 0.3f, 1.0f), "%s", warning.c_str());
+        ImGui::PopTextWrapPos();
+    }
 
     ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", frameMilliseconds, framesPerSecond);
     ImGui::PopItemWidth();

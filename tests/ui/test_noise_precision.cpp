@@ -1,0 +1,39 @@
+// The warning for noise layers past float precision: named for a set past
+// it, absent for the defaults of both generators.
+#include <gtest/gtest.h>
+
+#include "marching/MarchingCubes.h"
+#include "params/NoisePrecision.h"
+#include "sphere/Planet.h"
+
+namespace {
+
+TEST(NoisePrecision, theDefaultsAreWithinPrecision) {
+    MarchingCubes cubes(MarchingCubes::InitialBuild::Deferred);
+    Planet sphere;
+    EXPECT_EQ(noisePrecisionWarning(cubes), "");
+    EXPECT_EQ(noisePrecisionWarning(sphere), "");
+}
+
+TEST(NoisePrecision, namesTheLayersPastIt) {
+    MarchingCubes cubes(MarchingCubes::InitialBuild::Deferred);
+    // the panel admits these: the top layers' lattice coordinates pass 2^24
+    cubes.noiseRoughnessBase = 368.0f;
+    cubes.noiseRoughnessScalar = 4.488f;
+    cubes.noiseLayers = 8;
+    const std::string warning = noisePrecisionWarning(cubes);
+    EXPECT_EQ(warning, "Noise layer 8 of 8 passes float precision: it adds spikes, not detail.");
+    cubes.noiseLayers = 10;
+    EXPECT_EQ(noisePrecisionWarning(cubes).rfind("Noise layers 8 to 10 of 10 pass float precision", 0), 0u)
+        << noisePrecisionWarning(cubes);
+
+    // mountains count only where they act: past precision at the top layer once the mask is on
+    MarchingCubes mountains(MarchingCubes::InitialBuild::Deferred);
+    EXPECT_EQ(noisePrecisionWarning(mountains), "");
+    mountains.mountainRoughness = 1.0f;
+    mountains.mountainHeight = 2.0f;
+    mountains.detailLevel = 10;
+    EXPECT_NE(noisePrecisionWarning(mountains).find("Mountain layer"), std::string::npos);
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 
+#include "exchange/FiniteValues.h"
 #include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
@@ -135,6 +136,11 @@ bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
     }
     if (!meshFormatFromPath(file, format)) {
         return report(false, "Export mesh failed: " + file + " must end in .glb, .obj or .ply");
+    }
+    // note: refused before the export is prepared, which would otherwise
+    // spend its time on a mesh that cannot be written.
+    if (const std::string vertex = firstNonFiniteVertex(planet); !vertex.empty()) {
+        return report(false, "Export mesh failed: " + nonFiniteRefusal(file, vertex));
     }
     // Levels of detail only fit a .glb.
     const ExportMesh mesh =

@@ -38,7 +38,10 @@ int32_t LiveRebuild::previewDetailFor(int32_t gridDetail) const {
     int32_t detail = firstPreviewDetail;
     if (secondsPerSample > 0.0) {
         // the grid side whose build is estimated to take one frame
-        detail = static_cast<int32_t>(std::cbrt(frameSeconds / secondsPerSample)) - 1;
+        // note: the side is clamped in double first, so a tiny sample time
+        // never converts an out-of-range value to an integer
+        const double side = std::cbrt(frameSeconds / secondsPerSample);
+        detail = static_cast<int32_t>(side > 0.0 ? std::min(side, double{gridDetail} + 1.0) : 0.0) - 1;
     }
     return std::clamp(detail, std::min(smallestPreviewDetail, gridDetail), gridDetail);
 }

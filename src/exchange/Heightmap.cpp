@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exchange/AtomicFile.h"
+#include "exchange/FiniteValues.h"
 #include "exchange/Png16.h"
 #include "exchange/SphereSeamTwins.h"
 #include "planet/MarchingCubes.h"
@@ -121,7 +122,11 @@ TriangleBlocks binTriangles(std::span<const glm::vec3> positions, std::span<cons
         const double rightPixel = (highLongitude + pi) / (2.0 * pi) * width + 0.5;
         const double topPixel = (pi / 2.0 - highLatitude) / pi * height - 1.5;
         const double bottomPixel = (pi / 2.0 - lowLatitude) / pi * height + 0.5;
-        const auto block = [](double pixel) { return static_cast<int64_t>(std::floor(pixel / blockPixels)); };
+        // note: finite positions give pixels within a few image widths; the
+        // clamp only keeps the conversion defined whatever the angles are.
+        const auto block = [](double pixel) {
+            return static_cast<int64_t>(std::floor(std::clamp(pixel, -1e9, 1e9) / blockPixels));
+        };
         const int64_t firstColumn = block(leftPixel);
         const int64_t lastColumn = std::min<int64_t>(block(rightPixel), firstColumn + blocks.columns - 1);
         const int64_t firstRow = std::max<int64_t>(block(topPixel), 0);
@@ -252,6 +257,10 @@ HeightImage outermostRadiusMap(std::span<const glm::vec3> positions, std::span<c
 
 bool writeHeightmap(const std::string& path, const Planet& planet, std::vector<std::string>& written,
                     std::string& error) {
+    if (const std::string vertex = firstNonFiniteVertex(planet); !vertex.empty()) {
+        error = nonFiniteRefusal(path, vertex);
+        return false;
+    }
     const auto* marching = dynamic_cast<const MarchingCubes*>(&planet);
     const std::string stem = withoutPngExtension(path);
     std::vector<HeightImage> images;

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exchange/AtomicFile.h"
+#include "exchange/FiniteValues.h"
 
 namespace {
 
@@ -364,6 +365,11 @@ bool exportMesh(const std::string& path, MeshFormat format, const MeshView& mesh
                 std::to_string(mesh.positions.size()) + " positions";
         return false;
     }
+    if (const std::string vertex = firstNonFiniteVertex(mesh.positions, mesh.normals, mesh.colours);
+        !vertex.empty()) {
+        error = nonFiniteRefusal(path, vertex);
+        return false;
+    }
     if (format == MeshFormat::Glb && glbBinaryBytes(mesh) > UINT32_MAX - (1u << 20)) {
         error = path + ": the mesh is too large for a .glb file (4 GiB limit)";
         return false;
@@ -392,6 +398,12 @@ MeshView meshView(const ExportMesh& mesh) {
 
 bool exportPlanet(const std::string& path, MeshFormat format, const Planet& planet,
                   const ExportOptions& options, std::string& error) {
+    // note: checked before the export is prepared, whose cleaning and levels
+    // of detail would otherwise spend their time on a mesh that is refused.
+    if (const std::string vertex = firstNonFiniteVertex(planet); !vertex.empty()) {
+        error = nonFiniteRefusal(path, vertex);
+        return false;
+    }
     ExportOptions used = options;
     if (format != MeshFormat::Glb) {
         used.levels = 1; // note: OBJ and PLY hold one mesh; levels would only cost time

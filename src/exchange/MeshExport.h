@@ -38,10 +38,12 @@ struct MeshView {
 MeshView meshView(const ExportMesh& mesh);
 
 // Writes the mesh in the format. False with a message naming the path on any
-// failure (no partial file is left).
+// failure (no partial file is left), and without writing anything when a
+// position, normal or colour is not a finite number.
 bool exportMesh(const std::string& path, MeshFormat format, const MeshView& mesh, std::string& error);
 
 // Prepares the planet's export mesh (prepareExport) and writes it; the
-// levels of detail go only into a .glb. False with a message on any failure.
+// levels of detail go only into a .glb. False with a message on any failure,
+// and at once when the planet holds a value that is not a finite number.
 bool exportPlanet(const std::string& path, MeshFormat format, const Planet& planet,
                   const ExportOptions& options, std::string& error);

@@ -5,10 +5,17 @@
 // sorted list of (cell, triangle) pairs. A point's distance to a triangle is its plane distance when its
 // projection falls inside, else its distance to the nearest edge. Cost: O(T log T) to bin, then about 27
 // short lookups per vertex.
+//
+// Any cell at least as wide as the bound keeps the test exact, so the cell is
+// widened (doubled) until the bins number at most a few per triangle: one
+// far-flung vertex then costs a few counting passes, not a bin per cell of
+// its huge bounding box. Cell coordinates stay far inside int64, and a mesh
+// with a coordinate that is not a finite number is never within any bound.
 #include "exchange/SurfaceDeviation.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -51,6 +58,63 @@ float triangleDistance(const glm::vec3& p, const glm::vec3& a, const glm::vec3& 
     return std::min({segmentDistance(p, a, b), segmentDistance(p, b, c), segmentDistance(p, c, a)});
 }
 
+// Cell coordinate of a finite x: floor(x / cell), with the cell no narrower
+// than largestCoordinate / 2^40 (binnedCellWidth), so within +-2^41.
+int64_t cellCoordinate(float x, double cell) {
+    return static_cast<int64_t>(std::floor(static_cast<double>(x) / cell));
+}
+
+bool allFinite(std::span<const glm::vec3> positions, std::span<const uint32_t> indices) {
+    for (uint32_t i : indices) {
+        const glm::vec3& p = positions[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::pair<glm::vec3, glm::vec3> triangleBounds(std::span<const glm::vec3> positions,
+                                               std::span<const uint32_t> triangles, size_t t) {
+    glm::vec3 low = positions[triangles[t]], high = low;
+    for (size_t c = 1; c < 3; ++c) {
+        low = glm::min(low, positions[triangles[t + c]]);
+        high = glm::max(high, positions[triangles[t + c]]);
+    }
+    return {low, high};
+}
+
+// The cell width to bin with: at least the given width, wide enough that every
+// coordinate's cell fits comfortably in int64, then doubled while the
+// triangles would fill more than binsPerTriangle bins each on average.
+double binnedCellWidth(std::span<const glm::vec3> positions, std::span<const uint32_t> triangles,
+                       double width) {
+    constexpr double binsPerTriangle = 8.0;
+    double largest = 0.0;
+    for (uint32_t i : triangles) {
+        const glm::vec3& p = positions[i];
+        largest = std::max({largest, std::fabs(double{p.x}), std::fabs(double{p.y}), std::fabs(double{p.z})});
+    }
+    double cell = std::max(width, std::ldexp(largest, -40));
+    const double triangleCount = static_cast<double>(triangles.size() / 3);
+    for (;;) {
+        double bins = 0.0;
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            const auto [low, high] = triangleBounds(positions, triangles, t);
+            double cells = 1.0;
+            for (int c = 0; c < 3; ++c) {
+                cells *=
+                    static_cast<double>(cellCoordinate(high[c], cell) - cellCoordinate(low[c], cell) + 1);
+            }
+            bins += cells;
+        }
+        if (bins <= binsPerTriangle * triangleCount + 64.0) {
+            return cell;
+        }
+        cell *= 2.0;
+    }
+}
+
 } // namespace
 
 bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
@@ -65,17 +129,17 @@ bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32
         const glm::vec3 extent = glm::max(glm::max(a, b), c) - glm::min(glm::min(a, b), c);
         extentSum += std::max({extent.x, extent.y, extent.z});
     }
-    const float cell =
-        std::max(bound, static_cast<float>(extentSum /
-                                           static_cast<double>(std::max<size_t>(1, simplified.size() / 3))));
-    const auto cellOf = [cell](float x) { return static_cast<int64_t>(std::floor(x / cell)); };
+    if (!allFinite(positions, full) || !allFinite(positions, simplified)) {
+        return false;
+    }
+    const double cell = binnedCellWidth(
+        positions, simplified,
+        std::max(static_cast<double>(bound),
+                 extentSum / static_cast<double>(std::max<size_t>(1, simplified.size() / 3))));
+    const auto cellOf = [cell](float x) { return cellCoordinate(x, cell); };
     std::vector<CellEntry> entries;
     for (size_t t = 0; t + 2 < simplified.size(); t += 3) {
-        glm::vec3 low = positions[simplified[t]], high = low;
-        for (int c = 1; c < 3; ++c) {
-            low = glm::min(low, positions[simplified[t + c]]);
-            high = glm::max(high, positions[simplified[t + c]]);
-        }
+        const auto [low, high] = triangleBounds(positions, simplified, t);
         for (int64_t x = cellOf(low.x); x <= cellOf(high.x); ++x) {
             for (int64_t y = cellOf(low.y); y <= cellOf(high.y); ++y) {
                 for (int64_t z = cellOf(low.z); z <= cellOf(high.z); ++z) {

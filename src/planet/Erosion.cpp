@@ -60,9 +60,31 @@ float vertexHeight(const std::vector<Vertex>& vertices, int32_t id) {
     return glm::length(vertices[static_cast<size_t>(id)].position);
 }
 
-// Moves a position whose length is already known to a new length, along its radius.
-void rescale(glm::vec3& position, float length, float height) {
-    position = position * (1.0f / length) * height;
+// Moves a position whose length is already known to a new length, along its
+// radius. False, leaving the position as it was, when the result would not be
+// a finite point: a vertex eroded onto the centre has no radius left to move
+// along (a height of 0 keeps it there, anything else would be 0 * inf), and a
+// length or height that overflowed cannot be scaled to.
+bool rescale(glm::vec3& position, float length, float height) {
+    if (length == 0.0f && height == 0.0f) {
+        return true;
+    }
+    const glm::vec3 moved = position * (1.0f / length) * height;
+    if (!std::isfinite(moved.x) || !std::isfinite(moved.y) || !std::isfinite(moved.z)) {
+        return false;
+    }
+    position = moved;
+    return true;
+}
+
+// A height that cannot be written soundly stops the erosion until the next
+// generation, with the same line as a corner height that is not a number, so
+// no vertex is ever given a non-finite position.
+void haltErosion(Planet& planet) {
+    if (!planet.erosionHalted) {
+        std::cout << "Error in calculating heights!" << std::flush;
+        planet.erosionHalted = true;
+    }
 }
 
 // One droplet from a random start until it ends, runs dry of steps or the
@@ -131,6 +153,9 @@ void simulateDroplet(Planet& planet, int32_t n) {
             // Uphill: fill the climb with what the droplet carries.
             const float amount = std::min(sediment, deltaHeight);
             planet.depositAt(node, amount, x, y);
+            if (planet.erosionHalted) {
+                return;
+            }
             sediment -= amount;
         } else {
             const float capacity =
@@ -141,6 +166,9 @@ void simulateDroplet(Planet& planet, int32_t n) {
             if (sediment > capacity) {
                 const float amount = (sediment - capacity) * planet.depositRate;
                 planet.depositAt(node, amount, x, y);
+                if (planet.erosionHalted) {
+                    return;
+                }
                 sediment -= amount;
             } else {
                 // Never dig deeper than the descent, so no pit forms behind the droplet.
@@ -155,7 +183,10 @@ void simulateDroplet(Planet& planet, int32_t n) {
                     if (height < take) {
                         take = height;
                     }
-                    rescale(position, height, height - take);
+                    if (!rescale(position, height, height - take)) {
+                        haltErosion(planet);
+                        return;
+                    }
                     eroded += take;
                 }
                 sediment += eroded;
@@ -231,7 +262,9 @@ int32_t Planet::nextRandom() {
 
 void Planet::setVertexHeight(int32_t id, float height) {
     glm::vec3& p = vertices[static_cast<size_t>(id)].position;
-    rescale(p, glm::length(p), height);
+    if (!rescale(p, glm::length(p), height)) {
+        haltErosion(*this);
+    }
 }
 
 HeightAndGradient Planet::heightAndGradient(float x, float y, int32_t face) {
@@ -244,8 +277,7 @@ HeightAndGradient Planet::heightAndGradient(float x, float y, int32_t face) {
     const float hUR = vertexHeight(vertices, rightNeighbour(up));
     if (std::isnan(hA) || std::isnan(hR) || std::isnan(hU) || std::isnan(hUR)) {
         // The cell cannot be interpolated; erosion stops until the next generation.
-        std::cout << "Error in calculating heights!" << std::flush;
-        erosionHalted = true;
+        haltErosion(*this);
     }
 
     const float fx = cellFraction(x, meshDetail);

@@ -25,3 +25,9 @@ std::string printableExcerpt(std::string_view text, size_t limit) {
     }
     return result;
 }
+
+std::string quotedPath(std::string_view path) {
+    std::string quoted(1, '"');
+    quoted.append(printableExcerpt(path, printablePathBytes)).push_back('"');
+    return quoted;
+}

@@ -24,6 +24,7 @@
 #include "BakeRender.h"
 #include "LibraryLines.h"
 #include "exchange/AtomicFile.h"
+#include "exchange/FiniteValues.h"
 #include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
@@ -391,6 +392,14 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (planet->indices.empty()) {
         return fail(err, bakeEmptyMesh,
                     "the mesh is empty (no surface crosses the grid); nothing was written");
+    }
+
+    // note: checked once here, so no writer prepares or writes anything
+    // from a mesh that would be refused.
+    if (const std::string vertex = firstNonFiniteVertex(*planet); !vertex.empty()) {
+        return fail(err, bakeNotFinite,
+                    "the generated mesh cannot be written: " + vertex +
+                        ", which is not a finite number; nothing was written");
     }
 
     const Clock::time_point outputStart = Clock::now();

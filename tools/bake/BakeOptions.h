@@ -18,6 +18,7 @@ enum BakeExit : int {
     bakeFailed = 1,    // a runtime failure: I/O, memory, no GL context
     bakeBadUsage = 2,  // bad options or bad input; nothing was written
     bakeEmptyMesh = 3, // the parameters give no surface at all; nothing was written
+    bakeNotFinite = 4, // a value to be written is not a finite number; nothing was written
 };
 
 struct BakeOptions {

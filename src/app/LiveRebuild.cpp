@@ -41,7 +41,7 @@ int32_t LiveRebuild::previewDetailFor(int32_t gridDetail) const {
         // note: the side is clamped in double first, so a tiny sample time
         // never converts an out-of-range value to an integer
         const double side = std::cbrt(frameSeconds / secondsPerSample);
-        detail = static_cast<int32_t>(side > 0.0 ? std::min(side, double{gridDetail} + 1.0) : 0.0) - 1;
+        detail = static_cast<int32_t>(side > 0.0 ? std::min(side, static_cast<double>(gridDetail) + 1.0) : 0.0) - 1;
     }
     return std::clamp(detail, std::min(smallestPreviewDetail, gridDetail), gridDetail);
 }

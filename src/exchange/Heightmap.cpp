@@ -12,16 +12,19 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include "exchange/AtomicFile.h"
+#include "exchange/AtomicFileSet.h"
 #include "exchange/FiniteValues.h"
 #include "exchange/Png16.h"
 #include "exchange/SphereSeamTwins.h"
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
+#include "planet/PrintableText.h"
 
 namespace {
 
@@ -255,6 +258,20 @@ HeightImage outermostRadiusMap(std::span<const glm::vec3> positions, std::span<c
     return image;
 }
 
+std::vector<std::string> heightmapFiles(const std::string& path, bool marchingCubes) {
+    const std::string stem = withoutPngExtension(path);
+    std::vector<std::string> files;
+    if (marchingCubes) {
+        files.push_back(path);
+    } else {
+        for (size_t face = 0; face < 6; ++face) {
+            files.push_back(stem + "-face" + std::to_string(face) + ".png");
+        }
+    }
+    files.push_back(stem + ".json");
+    return files;
+}
+
 bool writeHeightmap(const std::string& path, const Planet& planet, std::vector<std::string>& written,
                     std::string& error) {
     if (const std::string vertex = firstNonFiniteVertex(planet); !vertex.empty()) {
@@ -262,9 +279,10 @@ bool writeHeightmap(const std::string& path, const Planet& planet, std::vector<s
         return false;
     }
     const auto* marching = dynamic_cast<const MarchingCubes*>(&planet);
-    const std::string stem = withoutPngExtension(path);
     std::vector<HeightImage> images;
-    std::vector<std::string> files;
+    std::vector<std::string> files = heightmapFiles(path, marching != nullptr);
+    const std::string sidecarPath = files.back();
+    files.pop_back();
     if (marching != nullptr) {
         std::vector<glm::vec3> positions;
         positions.reserve(planet.vertices.size());
@@ -274,15 +292,11 @@ bool writeHeightmap(const std::string& path, const Planet& planet, std::vector<s
         const uint32_t rows = std::clamp<uint32_t>(
             2u * static_cast<uint32_t>(std::max(marching->gridDetail, 1)), 2u, maxMapHeight);
         images.push_back(outermostRadiusMap(positions, planet.indices, 2 * rows, rows));
-        files.push_back(path);
     } else {
         images = sphereFaceHeights(planet);
-        for (size_t face = 0; face < images.size(); ++face) {
-            files.push_back(stem + "-face" + std::to_string(face) + ".png");
-        }
     }
     if (images.empty() || planet.vertices.empty()) {
-        error = path + ": the planet has no mesh to take heights from";
+        error = quotedPath(path) + ": the planet has no mesh to take heights from";
         return false;
     }
     const HeightRange range = rangeOf(planet, images);
@@ -317,18 +331,27 @@ bool writeHeightmap(const std::string& path, const Planet& planet, std::vector<s
         sidecar["faces"] = faces;
     }
 
+    // The images and the sidecar replace an older set as a whole: staged
+    // together here, or in the caller's set when one is staging.
+    std::optional<AtomicFileSet> ownSet;
+    if (AtomicFileSet::stagingSet() == nullptr) {
+        ownSet.emplace();
+    }
     written.clear();
     for (size_t i = 0; i < images.size(); ++i) {
         if (!writeGreyPng16(files[i], encodeImage(images[i], range), images[i].width, images[i].height,
                             error)) {
             return false;
         }
-        written.push_back(files[i]);
     }
     const std::string text = sidecar.dump(2) + "\n";
-    if (!writeFileAtomically(stem + ".json", text.data(), text.size(), error)) {
+    if (!writeFileAtomically(sidecarPath, text.data(), text.size(), error)) {
         return false;
     }
-    written.push_back(stem + ".json");
+    if (ownSet.has_value() && !ownSet->commit(error)) {
+        return false;
+    }
+    written = files;
+    written.push_back(sidecarPath);
     return true;
 }

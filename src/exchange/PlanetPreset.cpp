@@ -531,15 +531,22 @@ std::string presetText(const PlanetSettings& settings) {
     return document.dump(2) + "\n";
 }
 
-bool writePresetFile(const std::string& path, const PlanetSettings& settings, std::string& error) {
+bool presetWritable(const PlanetSettings& settings, std::string& error) {
     // A value that could not be loaded again (JSON has no NaN or infinity,
     // and a load checks every range) is refused rather than written.
     for (const PlanetParameter& parameter : planetParameters()) {
         if (appliesTo(parameter, settings.generator) &&
             !checkParameterValue(parameter, settings.generator, settings.valueOf(parameter), error)) {
-            error = path + ": not saved: " + error;
             return false;
         }
+    }
+    return true;
+}
+
+bool writePresetFile(const std::string& path, const PlanetSettings& settings, std::string& error) {
+    if (!presetWritable(settings, error)) {
+        error = quotedPath(path) + ": not saved: " + error;
+        return false;
     }
     const std::string text = presetText(settings);
     return writeFileAtomically(path, text.data(), text.size(), error);

@@ -211,10 +211,10 @@ TEST(BakeErrors, UnreadableInputAndUnwritableOutputExitOneBeforeAnyWork) {
     const std::string s = scratch.path.string() + "/";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"-o", s + "missing/planet.glb"}, "cannot create a file in"},
-        {{"-o", s + "taken.glb"}, "taken.glb is a directory, not a regular file"},
-        {{"-o", s + "fifo.obj"}, "fifo.obj is a FIFO, not a regular file"},
+        {{"-o", s + "taken.glb"}, "taken.glb\" is a directory, not a regular file"},
+        {{"-o", s + "fifo.obj"}, "fifo.obj\" is a FIFO, not a regular file"},
         {{"--save-preset", s + "missing/p.json"}, "cannot create a file in"},
-        {{"--save-preset", s + "null.json"}, "(which leads to /dev/null) is a character device"},
+        {{"--save-preset", s + "null.json"}, "(which leads to \"/dev/null\") is a character device"},
         {{"--save-preset", s + "loop.json"}, "Too many levels of symbolic links"},
         {{"--preset", s + "none.json"}, "cannot open the preset file: No such file or directory"},
         {{"--preset", s + "fifo.json"}, "fifo.json: a FIFO, not a regular file"},

@@ -24,6 +24,7 @@
 #include "BakeRender.h"
 #include "LibraryLines.h"
 #include "exchange/AtomicFile.h"
+#include "exchange/AtomicFileSet.h"
 #include "exchange/FiniteValues.h"
 #include "exchange/Heightmap.h"
 #include "exchange/MeshExport.h"
@@ -33,6 +34,7 @@
 #include "planet/MarchingCubes.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
+#include "planet/PrintableText.h"
 #include "planet/Seed.h"
 
 namespace {
@@ -284,8 +286,53 @@ int resolveParameters(const BakeOptions& options, const Preset& preset, PlanetSe
     return bakeDone;
 }
 
+// Every file the options ask for, in the order they are written: the mesh,
+// the heightmap's images and sidecar, the preset, the picture.
+std::vector<std::pair<std::string, std::string>> outputFiles(const BakeOptions& options) {
+    std::vector<std::pair<std::string, std::string>> files; // option, path
+    if (!options.outputPath.empty()) {
+        files.emplace_back("-o", options.outputPath);
+    }
+    if (!options.heightmapPath.empty()) {
+        const bool marchingCubes = options.generator == GeneratorKind::MarchingCubes;
+        for (const std::string& file : heightmapFiles(options.heightmapPath, marchingCubes)) {
+            files.emplace_back("--heightmap", file);
+        }
+    }
+    if (!options.savePresetPath.empty()) {
+        files.emplace_back("--save-preset", options.savePresetPath);
+    }
+    if (!options.pngPath.empty()) {
+        files.emplace_back("--png", options.pngPath);
+    }
+    return files;
+}
+
+// Each output could be written now, and no two name the same file.
+bool checkOutputs(const BakeOptions& options, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> identities; // identity, what
+    for (const auto& [option, path] : outputFiles(options)) {
+        std::string identity;
+        if (!checkOutputPath(path, error, &identity)) {
+            return false;
+        }
+        const std::string what = option + " " + quotedPath(path);
+        for (const auto& [otherIdentity, other] : identities) {
+            if (otherIdentity == identity) {
+                error = other + " and " + what + " name the same file; nothing was written";
+                return false;
+            }
+        }
+        identities.emplace_back(identity, what);
+    }
+    return true;
+}
+
 int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSettings& settings,
                  Progress& progress, std::ostream& err) {
+    // Every file is staged and named only when all are complete, so a
+    // failure anywhere leaves every old file as it was and no new one.
+    AtomicFileSet outputs;
     std::string error;
     if (!options.outputPath.empty()) {
         progress.begin("writing " + options.outputPath);
@@ -323,6 +370,9 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
         if (!written) {
             return fail(err, bakeFailed, error);
         }
+    }
+    if (!outputs.commit(error)) {
+        return fail(err, bakeFailed, error);
     }
     return bakeDone;
 }
@@ -366,15 +416,18 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     applySettings(settings, *planet);
 
-    if (!options.pngPath.empty() && !displayAvailable(error)) {
+    if (!options.pngPath.empty() &&
+        (!displayAvailable(error) || !shaderFilesReadable(options.shaderDirectory, error))) {
         return fail(err, bakeFailed, error);
     }
+    if (!options.savePresetPath.empty() && !presetWritable(settings, error)) {
+        return fail(err, bakeNotFinite, quotedPath(options.savePresetPath) + ": not saved: " + error);
+    }
     // Every output is checked before any work, so a path that cannot be
-    // written fails now, not after the whole generation.
-    for (const std::string* path : {&options.outputPath, &options.savePresetPath, &options.pngPath}) {
-        if (!path->empty() && !checkOutputPath(*path, error)) {
-            return fail(err, bakeFailed, error);
-        }
+    // written, or two outputs naming one file, fail now, not after the
+    // whole generation.
+    if (!checkOutputs(options, error)) {
+        return fail(err, bakeFailed, error);
     }
 
     Progress progress(err, !options.quiet && isatty(STDERR_FILENO) == 1);

@@ -11,6 +11,7 @@
 
 #include "LibraryLines.h"
 #include "planet/Planet.h"
+#include "planet/PrintableText.h"
 #include "render/Shader.h"
 #include "view/FramebufferPng.h"
 #include "view/Material.h"
@@ -37,6 +38,17 @@ std::string shaderFolder(const std::string& requested) {
         return "Resources/Shaders";
     }
     return VELTRANE_SOURCE_DIR "/Resources/Shaders";
+}
+
+bool shaderFilesIn(const std::string& folder, std::string& error) {
+    for (const char* name : {"vertex.glsl", "fragment.glsl", "FinalVertex.glsl", "StarfieldFragment.glsl"}) {
+        const std::string file = folder + "/" + name;
+        if (!readable(file)) {
+            error = "cannot read the shader file " + quotedPath(file) + " (use --shaders FOLDER)";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool linked(const Shader& shader) {
@@ -78,16 +90,13 @@ bool drawAndWrite(Planet& planet, const RenderRequest& request, const std::strin
     }
 
     LibraryOutputCapture library(libraryLinesTo(err));
+    if (!shaderFilesIn(folder, error)) {
+        return false;
+    }
     const std::string vertex = folder + "/vertex.glsl";
     const std::string fragment = folder + "/fragment.glsl";
     const std::string finalVertex = folder + "/FinalVertex.glsl";
     const std::string starfield = folder + "/StarfieldFragment.glsl";
-    for (const std::string& file : {vertex, fragment, finalVertex, starfield}) {
-        if (!readable(file)) {
-            error = "cannot read the shader file " + file + " (use --shaders FOLDER)";
-            return false;
-        }
-    }
     Shader planetShader(vertex.c_str(), fragment.c_str());
     Shader finalShader(finalVertex.c_str(), starfield.c_str());
     if (!linked(planetShader) || !linked(finalShader)) {
@@ -176,4 +185,8 @@ bool renderPlanetPng(Planet& planet, const RenderRequest& request, std::ostream&
     glfwDestroyWindow(window);
     glfwTerminate();
     return written;
+}
+
+bool shaderFilesReadable(const std::string& shaderDirectory, std::string& error) {
+    return shaderFilesIn(shaderFolder(shaderDirectory), error);
 }

@@ -19,6 +19,7 @@
 
 #include "exchange/AtomicFile.h"
 #include "exchange/FiniteValues.h"
+#include "planet/PrintableText.h"
 
 namespace {
 
@@ -361,7 +362,7 @@ bool meshFormatFromPath(std::string_view path, MeshFormat& format) {
 
 bool exportMesh(const std::string& path, MeshFormat format, const MeshView& mesh, std::string& error) {
     if (mesh.normals.size() != mesh.positions.size()) {
-        error = path + ": the mesh has " + std::to_string(mesh.normals.size()) + " normals for " +
+        error = quotedPath(path) + ": the mesh has " + std::to_string(mesh.normals.size()) + " normals for " +
                 std::to_string(mesh.positions.size()) + " positions";
         return false;
     }
@@ -371,7 +372,7 @@ bool exportMesh(const std::string& path, MeshFormat format, const MeshView& mesh
         return false;
     }
     if (format == MeshFormat::Glb && glbBinaryBytes(mesh) > UINT32_MAX - (1u << 20)) {
-        error = path + ": the mesh is too large for a .glb file (4 GiB limit)";
+        error = quotedPath(path) + ": the mesh is too large for a .glb file (4 GiB limit)";
         return false;
     }
     AtomicFile file;

@@ -349,13 +349,13 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
                                  std::string& error) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
-        error = path + ": cannot open the preset file: " + std::strerror(errno);
+        error = quotedPath(path) + ": cannot open the preset file: " + std::strerror(errno);
         return PresetFileStatus::Unreadable;
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         const int code = errno;
-        error = path + ": " +
+        error = quotedPath(path) + ": " +
                 (S_ISREG(status.st_mode) || status.st_mode == 0 ? std::string(std::strerror(code))
                                                                 : std::string(fileKindName(status.st_mode))) +
                 ", not a regular file; a preset is read from a file";
@@ -363,8 +363,8 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
         return PresetFileStatus::Unreadable;
     }
     if (static_cast<uint64_t>(status.st_size) > limit) {
-        error = path + ": too large for a preset (" + std::to_string(status.st_size) + " bytes; at most " +
-                std::to_string(limit) + ")";
+        error = quotedPath(path) + ": too large for a preset (" + std::to_string(status.st_size) +
+                " bytes; at most " + std::to_string(limit) + ")";
         ::close(descriptor);
         return PresetFileStatus::Invalid;
     }
@@ -381,7 +381,7 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
             if (errno == EINTR) {
                 continue;
             }
-            error = path + ": cannot read the preset file: " + std::strerror(errno);
+            error = quotedPath(path) + ": cannot read the preset file: " + std::strerror(errno);
             ::close(descriptor);
             return PresetFileStatus::Unreadable;
         }
@@ -390,7 +390,7 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
     ::close(descriptor);
     text.resize(done);
     if (done > limit) {
-        error = path + ": too large for a preset (more than " + std::to_string(limit) + " bytes)";
+        error = quotedPath(path) + ": too large for a preset (more than " + std::to_string(limit) + " bytes)";
         return PresetFileStatus::Invalid;
     }
     return PresetFileStatus::Loaded;
@@ -475,7 +475,7 @@ PresetFileStatus loadPresetFile(const std::string& path, Preset& preset, std::st
         return status;
     }
     if (!parsePreset(text, preset, error)) {
-        error = path + ": " + error;
+        error = quotedPath(path) + ": " + error;
         return PresetFileStatus::Invalid;
     }
     return PresetFileStatus::Loaded;

@@ -229,6 +229,7 @@ int64_t erode(Planet& planet, int64_t batches, StageSeconds& seconds, Progress& 
     }
     const double elapsed = secondsSince(start);
     progress.batchesDone(done, batches, elapsed);
+
     seconds.erosion += elapsed;
     return done;
 }
@@ -273,7 +274,7 @@ int resolveParameters(const BakeOptions& options, const Preset& preset, PlanetSe
                       std::ostream& err) {
     std::string error;
     if (!options.presetPath.empty() && !applyPreset(preset, settings, error)) {
-        return fail(err, bakeBadUsage, options.presetPath + ": " + error);
+        return fail(err, bakeBadUsage, quotedPath(options.presetPath) + ": " + error);
     }
     if (options.seed.has_value()) {
         applySeed(*options.seed, settings);
@@ -335,7 +336,7 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
     AtomicFileSet outputs;
     std::string error;
     if (!options.outputPath.empty()) {
-        progress.begin("writing " + options.outputPath);
+        progress.begin("writing " + quotedPath(options.outputPath));
         const Clock::time_point start = Clock::now();
         const ExportOptions exportOptions{options.raw, options.lodLevels};
         if (!exportPlanet(options.outputPath, options.outputFormat, planet, exportOptions, error)) {
@@ -345,7 +346,7 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
         progress.end(secondsSince(start));
     }
     if (!options.heightmapPath.empty()) {
-        progress.begin("writing the heightmap " + options.heightmapPath);
+        progress.begin("writing the heightmap " + quotedPath(options.heightmapPath));
         const Clock::time_point start = Clock::now();
         std::vector<std::string> written;
         const bool done = writeHeightmap(options.heightmapPath, planet, written, error);
@@ -358,7 +359,7 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
         return fail(err, bakeFailed, error);
     }
     if (!options.pngPath.empty()) {
-        progress.begin("rendering " + options.pngPath);
+        progress.begin("rendering " + quotedPath(options.pngPath));
         const Clock::time_point start = Clock::now();
         RenderRequest request;
         request.path = options.pngPath;
@@ -394,7 +395,7 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (preset.hasGenerator) {
             if (options.generatorGiven && preset.generator != options.generator) {
                 return fail(err, bakeBadUsage,
-                            options.presetPath + ": the preset is for the " +
+                            quotedPath(options.presetPath) + ": the preset is for the " +
                                 generatorName(preset.generator) + " generator, but --generator is " +
                                 generatorName(options.generator));
             }
@@ -438,8 +439,18 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return fail(err, bakeFailed, error);
     }
     if (planet->kind() == GeneratorKind::Sphere) {
-        const int64_t batches = options.erodeAll ? batchesForWholeBudget(*planet) : options.erodeBatches;
+        const int64_t wholeBudget = batchesForWholeBudget(*planet);
+        const int64_t batches = options.erodeAll ? wholeBudget : options.erodeBatches;
+        if (batches > wholeBudget) {
+            err << "veltrane-bake: note: --erode " << batches
+                << " asks for more than the droplet budget holds; "
+                << "erosion ends after " << wholeBudget << " batches\n";
+        }
         erosionBatches = erode(*planet, batches, seconds, progress, err);
+        if (planet->erosionHalted) {
+            err << "\nveltrane-bake: note: erosion stopped after " << erosionBatches << " of " << batches
+                << " batches on a height it could not move soundly; the mesh is kept as eroded so far\n";
+        }
     }
     planet->regenerate = false;
     if (planet->indices.empty()) {

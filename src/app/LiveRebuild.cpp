@@ -41,7 +41,9 @@ int32_t LiveRebuild::previewDetailFor(int32_t gridDetail) const {
         // note: the side is clamped in double first, so a tiny sample time
         // never converts an out-of-range value to an integer
         const double side = std::cbrt(frameSeconds / secondsPerSample);
-        detail = static_cast<int32_t>(side > 0.0 ? std::min(side, static_cast<double>(gridDetail) + 1.0) : 0.0) - 1;
+        detail =
+            static_cast<int32_t>(side > 0.0 ? std::min(side, static_cast<double>(gridDetail) + 1.0) : 0.0) -
+            1;
     }
     return std::clamp(detail, std::min(smallestPreviewDetail, gridDetail), gridDetail);
 }
@@ -72,10 +74,16 @@ bool LiveRebuild::showFinished(MarchingCubes& planet) {
     if (!result || result->request <= shownRequest) {
         return false;
     }
-    if (result->status == BuildStatus::OutOfMemory) {
+    if (result->status == BuildStatus::OutOfMemory || result->status == BuildStatus::OverBudget) {
         if (result->kind == BuildKind::Full) {
-            std::cout << "Not enough memory for the mesh at Mesh Detail " << result->gridDetail
-                      << "; the last mesh stays on screen." << std::endl;
+            if (result->status == BuildStatus::OverBudget) {
+                std::cout << "The mesh at Mesh Detail " << result->gridDetail
+                          << " outgrew its memory budget at " << result->overBudgetVertices
+                          << " vertices; the last mesh stays on screen." << std::endl;
+            } else {
+                std::cout << "Not enough memory for the mesh at Mesh Detail " << result->gridDetail
+                          << "; the last mesh stays on screen." << std::endl;
+            }
             // note: back to the size that built, unless the user has moved on since
             if (planet.gridDetail == result->gridDetail) {
                 planet.gridDetail = planet.lastGoodGridDetail;

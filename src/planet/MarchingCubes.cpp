@@ -73,6 +73,8 @@ void MarchingCubes::update() {
     }
 
     const int64_t start = monotonicNanoseconds();
+    // note: a mesh over its vertex budget is a mesh that does not fit, and
+    // is handled as one (the threaded window names its vertex count)
     if (buildMeshArrays() != BuildStatus::Built) {
         // note: the GL objects still hold the last mesh, so the planet stays
         // on screen; the CPU arrays are rebuilt at the last size that worked.

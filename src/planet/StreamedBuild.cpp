@@ -23,7 +23,7 @@
 // the slabs of one batch of planes, the next batch is classified and finished
 // on the shared TBB worker pool. Memory is a few planes of signs and floats
 // plus the mesh, whatever gridDetail is; cancellation and progress are
-// checked per batch.
+// checked per batch, the mesh's vertex budget per slab.
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -43,6 +43,7 @@
 #include "planet/DensitySampler.h"
 #include "planet/MarchingCubes.h"
 #include "planet/MarchingCubesTables.h"
+#include "planet/MeshBudget.h"
 #include "planet/VertexWelder.h"
 
 namespace {
@@ -766,6 +767,13 @@ BuildStatus StreamedBuild::run() {
         }
         for (; polygonised + 1 < ready && polygonised < n; ++polygonised) {
             polygoniseSlab(ring, polygonised);
+            if (positions.size() > planet.grantedVertices) {
+                // note: checked per slab, so the mesh stops at most one slab
+                // past its budget, well within a second of crossing it
+                ahead.wait();
+                planet.overBudgetVertices = positions.size();
+                return BuildStatus::OverBudget;
+            }
         }
         ahead.wait();
         if (producing) {
@@ -810,6 +818,8 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
     indices.clear();
     vertexLookup.clear();
     nonFiniteCount = 0;
+    grantedVertices = vertexBudget != 0 ? vertexBudget : meshBudget::affordableVertexCount();
+    overBudgetVertices = 0;
     if (gridDetail < 1) {
         vertices.clear();
         return BuildStatus::OutOfMemory;

@@ -315,3 +315,18 @@ TEST(BakeErrors, SeedWithALeadingZeroIsDecimal) {
     }
     EXPECT_EQ(readText(scratch / "seed010.json"), readText(scratch / "seed10.json"));
 }
+
+// The dense huge-offset planet outgrows the vertex budget at a small grid:
+// the build stops with a line naming the vertex count, and nothing is written.
+TEST(BakeErrors, AMeshOverItsVertexBudgetStopsAndWritesNothing) {
+    ScratchFolder scratch;
+    const RunResult run = bake({"--set", "gridDetail=60", "--set", "noiseRoughnessBase=245.58", "--set",
+                                "noiseOffset=-1e10,7807609840,1908730116", "--max-vertices", "20000", "-o",
+                                (scratch / "dense.ply").string()},
+                               scratch);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("the mesh outgrew its memory budget: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" vertices made at gridDetail 60, over the 20000 granted"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(scratch.entries().empty());
+}

@@ -32,6 +32,7 @@
 #include "exchange/SurfaceColour.h"
 #include "planet/BuildStages.h"
 #include "planet/MarchingCubes.h"
+#include "planet/MeshBudget.h"
 #include "planet/Planet.h"
 #include "planet/PlanetParameters.h"
 #include "planet/PrintableText.h"
@@ -208,7 +209,16 @@ bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std:
     planet.stageListener = &clock;
     const bool built = planet.buildMesh();
     planet.stageListener = nullptr;
-    if (!built) {
+    const auto* marchingCubes =
+        planet.kind() == GeneratorKind::MarchingCubes ? static_cast<const MarchingCubes*>(&planet) : nullptr;
+    if (!built && marchingCubes != nullptr && marchingCubes->overBudgetVertices != 0) {
+        error = "the mesh outgrew its memory budget: " + std::to_string(marchingCubes->overBudgetVertices) +
+                " vertices made at gridDetail " + std::to_string(marchingCubes->gridDetail) + ", over the " +
+                std::to_string(marchingCubes->grantedVertices) + " granted (about " +
+                megabytes(static_cast<double>(marchingCubes->grantedVertices) *
+                          static_cast<double>(meshBudget::bytesPerBuiltVertex())) +
+                "; --max-vertices sets the budget); nothing was written";
+    } else if (!built) {
         error = "out of memory (the parameters ask for a larger mesh than fits)";
     } else if (planet.kind() == GeneratorKind::MarchingCubes) {
         static_cast<const MarchingCubes&>(planet).reportBuildProblems();
@@ -416,6 +426,9 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return code;
     }
     applySettings(settings, *planet);
+    if (planet->kind() == GeneratorKind::MarchingCubes) {
+        static_cast<MarchingCubes&>(*planet).vertexBudget = options.maxVertices;
+    }
 
     if (!options.pngPath.empty() &&
         (!displayAvailable(error) || !shaderFilesReadable(options.shaderDirectory, error))) {

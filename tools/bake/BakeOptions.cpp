@@ -146,6 +146,11 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
                                                    "write the full parameter set used to a preset");
     app.add_option("--shaders", options.shaderDirectory,
                    "folder of the shader files for --png (default: Resources/Shaders)");
+    std::string maxVertices;
+    app.add_option(
+        "--max-vertices", maxVertices,
+        "marching cubes: stop the build once the mesh has more vertices than this (default: as many "
+        "as the free memory holds when the build starts)");
     app.add_flag("--quiet", options.quiet, "no progress lines on standard error");
     app.add_flag("--stats-json", options.statsJson, "print the summary as one JSON object");
     app.add_flag("--list-parameters", listOnly, "list every parameter with its allowed range, then exit");
@@ -194,6 +199,14 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
         options.seed = static_cast<uint32_t>(value);
     }
     parseGeneratorName(generator, options.generator);
+    if (!maxVertices.empty()) {
+        int64_t value = 0;
+        if (!parseCount(maxVertices, value) || value < 1) {
+            return usageError(err, "--max-vertices expects a decimal whole number of at least 1, got \"" +
+                                       printableExcerpt(maxVertices) + "\"");
+        }
+        options.maxVertices = static_cast<size_t>(value);
+    }
     if (!erode.empty()) {
         if (erode == "all") {
             options.erodeAll = true;

@@ -39,8 +39,9 @@ struct BakeOptions {
     int pngHeight = 1000;
     std::string savePresetPath;  // --save-preset, empty if none
     std::string shaderDirectory; // --shaders; empty: ./Resources/Shaders, else the source tree's
-    bool quiet = false;          // --quiet: no progress on stderr
-    bool statsJson = false;      // --stats-json: summary as one JSON object
+    size_t maxVertices = 0; // --max-vertices: a marching-cubes mesh's vertex budget; 0: what memory holds
+    bool quiet = false;     // --quiet: no progress on stderr
+    bool statsJson = false; // --stats-json: summary as one JSON object
 };
 
 // Parses the arguments (without the program name). Returns the exit code to

@@ -3,8 +3,6 @@
 // synced, then linked and renamed over the destination. Costs one extra
 // fsync of the file and one of its directory; memory is the 1 MiB buffer.
 #include "exchange/AtomicFile.h"
-#include "exchange/AtomicFileSet.h"
-#include "planet/PrintableText.h"
 
 #include <array>
 #include <atomic>
@@ -19,6 +17,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "exchange/AtomicFileSet.h"
+#include "planet/PrintableText.h"
 
 bool AtomicFile::forceNamedTemporary = false;
 
@@ -202,19 +203,17 @@ std::string descriptorLink(int descriptor) {
 
 } // namespace
 
-static_assert(sizeof(sigset_t) <= 128, "CleanedSignalsHeld keeps the old mask in 128 bytes");
-
 CleanedSignalsHeld::CleanedSignalsHeld() {
     sigset_t set;
     sigemptyset(&set);
     for (int signal : cleanedSignals) {
         sigaddset(&set, signal);
     }
-    pthread_sigmask(SIG_BLOCK, &set, reinterpret_cast<sigset_t*>(previous));
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
 }
 
 CleanedSignalsHeld::~CleanedSignalsHeld() {
-    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(previous), nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 std::string fileSystemMessage(int code) {

@@ -16,6 +16,7 @@
 // where the process may, its owner and group.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -87,7 +88,7 @@ public:
     CleanedSignalsHeld& operator=(const CleanedSignalsHeld&) = delete;
 
 private:
-    unsigned char previous[128]; // the signal mask before, as a sigset_t
+    sigset_t previous; // the signal mask before
 };
 
 // "the file size limit (ulimit -f) was reached" for EFBIG, and the system's

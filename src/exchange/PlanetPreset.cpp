@@ -178,6 +178,13 @@ private:
                 array.elements.push_back(std::move(v));
             }
             ++array.elementCount;
+        } else if (depth == 3 && entries.back().value.kind == RawValue::Kind::Array) {
+            // inside an array within an array: counted, so the message shows it is not empty
+            RawValue& array = entries.back().value;
+            if (array.elementCount <= array.elements.size() && !array.elements.empty() &&
+                array.elements.back().kind == RawValue::Kind::Array) {
+                ++array.elements.back().elementCount;
+            }
         }
         return true;
     }
@@ -225,6 +232,9 @@ std::string describe(const RawValue& v) {
     case RawValue::Kind::Object:
         return "{...}";
     case RawValue::Kind::Array: {
+        if (v.elements.empty() && v.elementCount > 0) {
+            return "[...]"; // an array within an array: its elements are not kept
+        }
         std::string text = "[";
         for (size_t n = 0; n < v.elements.size() && n < 3; ++n) {
             text += (n > 0 ? ", " : "") + describe(v.elements[n]);
@@ -404,6 +414,12 @@ OrderedJson colourJson(const glm::vec3& stored) {
 } // namespace
 
 bool parsePreset(std::string_view text, Preset& preset, std::string& error) {
+    // note: the JSON reader takes a NUL byte for the end of its input, so
+    // anything after one would pass unread
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        error = "not valid JSON: a NUL byte at offset " + std::to_string(nul);
+        return false;
+    }
     PresetReader reader;
     if (!Json::sax_parse(text, &reader)) {
         error = reader.problem.empty() ? std::string("not valid JSON") : reader.problem;

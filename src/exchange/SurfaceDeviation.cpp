@@ -84,16 +84,20 @@ std::pair<glm::vec3, glm::vec3> triangleBounds(std::span<const glm::vec3> positi
     return {low, high};
 }
 
-// The cell width to bin with: at least the given width, wide enough that every
-// coordinate's cell fits comfortably in int64, then doubled while the
-// triangles would fill more than binsPerTriangle bins each on average.
+// The cell width to bin with: at least the given width, wide enough that the
+// cell of every coordinate binned or looked up fits comfortably in int64,
+// then doubled while the triangles would fill more than binsPerTriangle bins
+// each on average.
 double binnedCellWidth(std::span<const glm::vec3> positions, std::span<const uint32_t> triangles,
-                       double width) {
+                       std::span<const uint32_t> lookedUp, double width) {
     constexpr double binsPerTriangle = 8.0;
     double largest = 0.0;
-    for (uint32_t i : triangles) {
-        const glm::vec3& p = positions[i];
-        largest = std::max({largest, std::fabs(double{p.x}), std::fabs(double{p.y}), std::fabs(double{p.z})});
+    for (const std::span<const uint32_t> list : {triangles, lookedUp}) {
+        for (uint32_t i : list) {
+            const glm::vec3& p = positions[i];
+            largest =
+                std::max({largest, std::fabs(double{p.x}), std::fabs(double{p.y}), std::fabs(double{p.z})});
+        }
     }
     double cell = std::max(width, std::ldexp(largest, -40));
     const double triangleCount = static_cast<double>(triangles.size() / 3);
@@ -133,7 +137,7 @@ bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32
         return false;
     }
     const double cell = binnedCellWidth(
-        positions, simplified,
+        positions, simplified, full,
         std::max(static_cast<double>(bound),
                  extentSum / static_cast<double>(std::max<size_t>(1, simplified.size() / 3))));
     const auto cellOf = [cell](float x) { return cellCoordinate(x, cell); };

@@ -11,13 +11,14 @@
 
 #include <imgui.h>
 
+#include "exchange/FiniteValues.h"
 #include "exchange/Heightmap.h"
 #include "exchange/LodFiles.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
+#include "files/PrintableText.h"
 #include "params/ParameterSets.h"
 #include "params/PlanetParameters.h"
-#include "params/PrintableText.h"
 #include "sphere/Planet.h"
 #include "ui/PanelFit.h"
 #include "view/FramebufferPng.h"

@@ -43,7 +43,12 @@ int32_t LiveRebuild::previewDetailFor(int32_t gridDetail) const {
     int32_t detail = firstPreviewDetail;
     if (secondsPerSample > 0.0) {
         // the grid side whose build is estimated to take one frame
-        detail = static_cast<int32_t>(std::cbrt(frameSeconds / secondsPerSample)) - 1;
+        // note: the side is clamped in double first, so a tiny sample time
+        // never converts an out-of-range value to an integer
+        const double side = std::cbrt(frameSeconds / secondsPerSample);
+        detail =
+            static_cast<int32_t>(side > 0.0 ? std::min(side, static_cast<double>(gridDetail) + 1.0) : 0.0) -
+            1;
     }
     return std::clamp(detail, std::min(smallestPreviewDetail, gridDetail), gridDetail);
 }
@@ -74,10 +79,16 @@ bool LiveRebuild::showFinished(MarchingCubes& planet, Mesh& mesh) {
     if (!result || result->request <= shownRequest) {
         return false;
     }
-    if (result->status == BuildStatus::OutOfMemory) {
+    if (result->status == BuildStatus::OutOfMemory || result->status == BuildStatus::OverBudget) {
         if (result->kind == BuildKind::Full) {
-            std::cout << "Not enough memory for the mesh at Mesh Detail " << result->gridDetail
-                      << "; the last mesh stays on screen." << std::endl;
+            if (result->status == BuildStatus::OverBudget) {
+                std::cout << "The mesh at Mesh Detail " << result->gridDetail
+                          << " outgrew its memory budget at " << result->overBudgetVertices
+                          << " vertices; the last mesh stays on screen." << std::endl;
+            } else {
+                std::cout << "Not enough memory for the mesh at Mesh Detail " << result->gridDetail
+                          << "; the last mesh stays on screen." << std::endl;
+            }
             // note: back to the size that built, unless the user has moved on since
             if (planet.gridDetail == result->gridDetail) {
                 planet.gridDetail = planet.lastGoodGridDetail;

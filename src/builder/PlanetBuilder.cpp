@@ -176,6 +176,7 @@ BuildResult PlanetBuilder::build(Job& job) {
                         : BuildStatus::OutOfMemory;
     result.seconds = secondsSince(start);
     result.nonFiniteSamples = generator.nonFiniteSamples;
+    result.overBudgetVertices = generator.overBudgetVertices;
     if (result.status == BuildStatus::Built) {
         result.vertices = std::move(generator.vertices);
         result.indices = std::move(generator.indices);

@@ -30,8 +30,8 @@
 // Full detail, or a coarse preview while a slider is held (it prints nothing).
 enum class BuildKind { Full, Preview };
 
-// One build's outcome: Built (with the arrays) or OutOfMemory. Cancelled
-// builds are never handed out.
+// One build's outcome: Built (with the arrays), OutOfMemory or OverBudget.
+// Cancelled builds are never handed out.
 struct BuildResult {
     BuildStatus status = BuildStatus::Built;
     BuildKind kind = BuildKind::Full;
@@ -42,6 +42,7 @@ struct BuildResult {
     std::vector<uint32_t> indices; // three per triangle
     uint64_t nonFiniteSamples =
         0; // density samples that were NaN or infinite (replaced, see FiniteDensity.h)
+    size_t overBudgetVertices = 0; // OverBudget: the vertices made when the build stopped
 };
 
 class PlanetBuilder {

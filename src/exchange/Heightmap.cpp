@@ -12,13 +12,17 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
+#include "exchange/FiniteValues.h"
 #include "exchange/Png16.h"
 #include "exchange/SphereSeamTwins.h"
 #include "files/AtomicFile.h"
+#include "files/AtomicFileSet.h"
+#include "files/PrintableText.h"
 #include "marching/MarchingCubes.h"
 #include "sphere/Planet.h"
 
@@ -121,7 +125,11 @@ TriangleBlocks binTriangles(std::span<const glm::vec3> positions, std::span<cons
         const double rightPixel = (highLongitude + pi) / (2.0 * pi) * width + 0.5;
         const double topPixel = (pi / 2.0 - highLatitude) / pi * height - 1.5;
         const double bottomPixel = (pi / 2.0 - lowLatitude) / pi * height + 0.5;
-        const auto block = [](double pixel) { return static_cast<int64_t>(std::floor(pixel / blockPixels)); };
+        // note: finite positions give pixels within a few image widths; the
+        // clamp only keeps the conversion defined whatever the angles are.
+        const auto block = [](double pixel) {
+            return static_cast<int64_t>(std::floor(std::clamp(pixel, -1e9, 1e9) / blockPixels));
+        };
         const int64_t firstColumn = block(leftPixel);
         const int64_t lastColumn = std::min<int64_t>(block(rightPixel), firstColumn + blocks.columns - 1);
         const int64_t firstRow = std::max<int64_t>(block(topPixel), 0);
@@ -250,12 +258,31 @@ HeightImage outermostRadiusMap(std::span<const glm::vec3> positions, std::span<c
     return image;
 }
 
+std::vector<std::string> heightmapFiles(const std::string& path, bool marchingCubes) {
+    const std::string stem = withoutPngExtension(path);
+    std::vector<std::string> files;
+    if (marchingCubes) {
+        files.push_back(path);
+    } else {
+        for (size_t face = 0; face < 6; ++face) {
+            files.push_back(stem + "-face" + std::to_string(face) + ".png");
+        }
+    }
+    files.push_back(stem + ".json");
+    return files;
+}
+
 bool writeHeightmap(const std::string& path, const Planet& planet, std::vector<std::string>& written,
                     std::string& error) {
+    if (const std::string vertex = firstNonFiniteVertex(planet); !vertex.empty()) {
+        error = nonFiniteRefusal(path, vertex);
+        return false;
+    }
     const auto* marching = dynamic_cast<const MarchingCubes*>(&planet);
-    const std::string stem = withoutPngExtension(path);
     std::vector<HeightImage> images;
-    std::vector<std::string> files;
+    std::vector<std::string> files = heightmapFiles(path, marching != nullptr);
+    const std::string sidecarPath = files.back();
+    files.pop_back();
     if (marching != nullptr) {
         std::vector<glm::vec3> positions;
         positions.reserve(planet.vertices.size());
@@ -265,15 +292,11 @@ bool writeHeightmap(const std::string& path, const Planet& planet, std::vector<s
         const uint32_t rows = std::clamp<uint32_t>(
             2u * static_cast<uint32_t>(std::max(marching->gridDetail, 1)), 2u, maxMapHeight);
         images.push_back(outermostRadiusMap(positions, planet.indices, 2 * rows, rows));
-        files.push_back(path);
     } else {
         images = sphereFaceHeights(planet);
-        for (size_t face = 0; face < images.size(); ++face) {
-            files.push_back(stem + "-face" + std::to_string(face) + ".png");
-        }
     }
     if (images.empty() || planet.vertices.empty()) {
-        error = path + ": the planet has no mesh to take heights from";
+        error = quotedPath(path) + ": the planet has no mesh to take heights from";
         return false;
     }
     const HeightRange range = rangeOf(planet, images);
@@ -308,18 +331,27 @@ bool writeHeightmap(const std::string& path, const Planet& planet, std::vector<s
         sidecar["faces"] = faces;
     }
 
+    // The images and the sidecar replace an older set as a whole: staged
+    // together here, or in the caller's set when one is staging.
+    std::optional<AtomicFileSet> ownSet;
+    if (AtomicFileSet::stagingSet() == nullptr) {
+        ownSet.emplace();
+    }
     written.clear();
     for (size_t i = 0; i < images.size(); ++i) {
         if (!writeGreyPng16(files[i], encodeImage(images[i], range), images[i].width, images[i].height,
                             error)) {
             return false;
         }
-        written.push_back(files[i]);
     }
     const std::string text = sidecar.dump(2) + "\n";
-    if (!writeFileAtomically(stem + ".json", text.data(), text.size(), error)) {
+    if (!writeFileAtomically(sidecarPath, text.data(), text.size(), error)) {
         return false;
     }
-    written.push_back(stem + ".json");
+    if (ownSet.has_value() && !ownSet->commit(error)) {
+        return false;
+    }
+    written = files;
+    written.push_back(sidecarPath);
     return true;
 }

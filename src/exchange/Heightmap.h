@@ -48,6 +48,9 @@ std::vector<HeightImage> sphereFaceHeights(const Planet& planet);
 HeightImage outermostRadiusMap(std::span<const glm::vec3> positions, std::span<const uint32_t> indices,
                                uint32_t width, uint32_t height);
 
+// The files writeHeightmap writes for path: the images, then the sidecar.
+std::vector<std::string> heightmapFiles(const std::string& path, bool marchingCubes);
+
 // Writes the planet's heightmap for a path ending in .png: the marching-cubes
 // planet to that path, the cube-sphere to PATH-face0.png .. PATH-face5.png
 // (PATH without .png), and the sidecar to PATH.json. The range spans every

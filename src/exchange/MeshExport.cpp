@@ -11,14 +11,18 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <glm/common.hpp>
 
 #include <nlohmann/json.hpp>
 
+#include "exchange/FiniteValues.h"
 #include "exchange/LodFiles.h"
 #include "files/AtomicFile.h"
+#include "files/AtomicFileSet.h"
+#include "files/PrintableText.h"
 
 namespace {
 
@@ -331,12 +335,17 @@ bool meshFormatFromPath(std::string_view path, MeshFormat& format) {
 
 bool exportMesh(const std::string& path, MeshFormat format, const MeshView& mesh, std::string& error) {
     if (mesh.normals.size() != mesh.positions.size()) {
-        error = path + ": the mesh has " + std::to_string(mesh.normals.size()) + " normals for " +
+        error = quotedPath(path) + ": the mesh has " + std::to_string(mesh.normals.size()) + " normals for " +
                 std::to_string(mesh.positions.size()) + " positions";
         return false;
     }
+    if (const std::string vertex = firstNonFiniteVertex(mesh.positions, mesh.normals, mesh.colours);
+        !vertex.empty()) {
+        error = nonFiniteRefusal(path, vertex);
+        return false;
+    }
     if (format == MeshFormat::Glb && glbBinaryBytes(mesh) > UINT32_MAX - (1u << 20)) {
-        error = path + ": the mesh is too large for a .glb file (4 GiB limit)";
+        error = quotedPath(path) + ": the mesh is too large for a .glb file (4 GiB limit)";
         return false;
     }
     AtomicFile file;
@@ -363,6 +372,18 @@ MeshView meshView(const ExportMesh& mesh) {
 
 bool exportPlanet(const std::string& path, MeshFormat format, const Planet& planet,
                   const ExportOptions& options, std::vector<WrittenMesh>& written, std::string& error) {
+    // note: checked before the export is prepared, whose cleaning and levels
+    // of detail would otherwise spend their time on a mesh that is refused.
+    if (const std::string vertex = firstNonFiniteVertex(planet); !vertex.empty()) {
+        error = nonFiniteRefusal(path, vertex);
+        return false;
+    }
+    // the mesh and its level files appear together or not at all (inside a
+    // caller's set, with the caller's other files)
+    std::optional<AtomicFileSet> together;
+    if (AtomicFileSet::stagingSet() == nullptr) {
+        together.emplace();
+    }
     const ExportMesh mesh = prepareExport(planet, options);
     if (!exportMesh(path, format, meshView(mesh), error)) {
         return false;
@@ -379,5 +400,5 @@ bool exportPlanet(const std::string& path, MeshFormat format, const Planet& plan
         }
         written.push_back(WrittenMesh{levelPath, levelOnly.positions.size(), levelOnly.indices.size() / 3});
     }
-    return true;
+    return !together || together->commit(error);
 }

@@ -51,7 +51,8 @@ struct MeshView {
 MeshView meshView(const ExportMesh& mesh);
 
 // Writes the mesh in the format. False with a message naming the path on any
-// failure (no partial file is left).
+// failure (no partial file is left), and without writing anything when a
+// position, normal or colour is not a finite number.
 bool exportMesh(const std::string& path, MeshFormat format, const MeshView& mesh, std::string& error);
 
 // What a mesh file holds as written: after cleaning, and for one level.
@@ -63,7 +64,8 @@ struct WrittenMesh {
 
 // Prepares the planet's export mesh (prepareExport) and writes it: the full
 // mesh to path and each coarser level to lodFilePath(path, i), in any format.
-// written lists each file written with its counts, in that order. False with
-// a message on any failure (the files written before it stay).
+// written lists each file written with its counts, in that order. The files
+// appear together or not at all. False with a message on any failure, and at
+// once when the planet holds a value that is not a finite number.
 bool exportPlanet(const std::string& path, MeshFormat format, const Planet& planet,
                   const ExportOptions& options, std::vector<WrittenMesh>& written, std::string& error);

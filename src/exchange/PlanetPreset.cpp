@@ -26,7 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/AtomicFile.h"
-#include "params/PrintableText.h"
+#include "files/PrintableText.h"
 
 namespace {
 
@@ -178,6 +178,13 @@ private:
                 array.elements.push_back(std::move(v));
             }
             ++array.elementCount;
+        } else if (depth == 3 && entries.back().value.kind == RawValue::Kind::Array) {
+            // inside an array within an array: counted, so the message shows it is not empty
+            RawValue& array = entries.back().value;
+            if (array.elementCount <= array.elements.size() && !array.elements.empty() &&
+                array.elements.back().kind == RawValue::Kind::Array) {
+                ++array.elements.back().elementCount;
+            }
         }
         return true;
     }
@@ -225,6 +232,9 @@ std::string describe(const RawValue& v) {
     case RawValue::Kind::Object:
         return "{...}";
     case RawValue::Kind::Array: {
+        if (v.elements.empty() && v.elementCount > 0) {
+            return "[...]"; // an array within an array: its elements are not kept
+        }
         std::string text = "[";
         for (size_t n = 0; n < v.elements.size() && n < 3; ++n) {
             text += (n > 0 ? ", " : "") + describe(v.elements[n]);
@@ -349,13 +359,13 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
                                  std::string& error) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
-        error = path + ": cannot open the preset file: " + std::strerror(errno);
+        error = quotedPath(path) + ": cannot open the preset file: " + std::strerror(errno);
         return PresetFileStatus::Unreadable;
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         const int code = errno;
-        error = path + ": " +
+        error = quotedPath(path) + ": " +
                 (S_ISREG(status.st_mode) || status.st_mode == 0 ? std::string(std::strerror(code))
                                                                 : std::string(fileKindName(status.st_mode))) +
                 ", not a regular file; a preset is read from a file";
@@ -363,8 +373,8 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
         return PresetFileStatus::Unreadable;
     }
     if (static_cast<uint64_t>(status.st_size) > limit) {
-        error = path + ": too large for a preset (" + std::to_string(status.st_size) + " bytes; at most " +
-                std::to_string(limit) + ")";
+        error = quotedPath(path) + ": too large for a preset (" + std::to_string(status.st_size) +
+                " bytes; at most " + std::to_string(limit) + ")";
         ::close(descriptor);
         return PresetFileStatus::Invalid;
     }
@@ -381,7 +391,7 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
             if (errno == EINTR) {
                 continue;
             }
-            error = path + ": cannot read the preset file: " + std::strerror(errno);
+            error = quotedPath(path) + ": cannot read the preset file: " + std::strerror(errno);
             ::close(descriptor);
             return PresetFileStatus::Unreadable;
         }
@@ -390,7 +400,7 @@ PresetFileStatus readRegularFile(const std::string& path, size_t limit, std::str
     ::close(descriptor);
     text.resize(done);
     if (done > limit) {
-        error = path + ": too large for a preset (more than " + std::to_string(limit) + " bytes)";
+        error = quotedPath(path) + ": too large for a preset (more than " + std::to_string(limit) + " bytes)";
         return PresetFileStatus::Invalid;
     }
     return PresetFileStatus::Loaded;
@@ -404,6 +414,12 @@ OrderedJson colourJson(const glm::vec3& stored) {
 } // namespace
 
 bool parsePreset(std::string_view text, Preset& preset, std::string& error) {
+    // note: the JSON reader takes a NUL byte for the end of its input, so
+    // anything after one would pass unread
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        error = "not valid JSON: a NUL byte at offset " + std::to_string(nul);
+        return false;
+    }
     PresetReader reader;
     if (!Json::sax_parse(text, &reader)) {
         error = reader.problem.empty() ? std::string("not valid JSON") : reader.problem;
@@ -475,7 +491,7 @@ PresetFileStatus loadPresetFile(const std::string& path, Preset& preset, std::st
         return status;
     }
     if (!parsePreset(text, preset, error)) {
-        error = path + ": " + error;
+        error = quotedPath(path) + ": " + error;
         return PresetFileStatus::Invalid;
     }
     return PresetFileStatus::Loaded;
@@ -531,15 +547,22 @@ std::string presetText(const PlanetSettings& settings) {
     return document.dump(2) + "\n";
 }
 
-bool writePresetFile(const std::string& path, const PlanetSettings& settings, std::string& error) {
+bool presetWritable(const PlanetSettings& settings, std::string& error) {
     // A value that could not be loaded again (JSON has no NaN or infinity,
     // and a load checks every range) is refused rather than written.
     for (const PlanetParameter& parameter : planetParameters()) {
         if (appliesTo(parameter, settings.generator) &&
             !checkParameterValue(parameter, settings.generator, settings.valueOf(parameter), error)) {
-            error = path + ": not saved: " + error;
             return false;
         }
+    }
+    return true;
+}
+
+bool writePresetFile(const std::string& path, const PlanetSettings& settings, std::string& error) {
+    if (!presetWritable(settings, error)) {
+        error = quotedPath(path) + ": not saved: " + error;
+        return false;
     }
     const std::string text = presetText(settings);
     return writeFileAtomically(path, text.data(), text.size(), error);

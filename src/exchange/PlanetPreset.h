@@ -57,6 +57,10 @@ bool applyPreset(const Preset& preset, PlanetSettings& settings, std::string& er
 // The settings as preset text: version, generator, then every parameter of
 // that generator in table order, each float written in its shortest exact form.
 std::string presetText(const PlanetSettings& settings);
+// Whether every value of the settings could be saved and loaded again: each
+// finite and within its range. False with a message naming the first that is not.
+bool presetWritable(const PlanetSettings& settings, std::string& error);
+
 // Writes presetText through an AtomicFile. Refuses, writing nothing, when a
 // value is not finite or outside its range: such a preset could never be
 // loaded again.

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "files/AtomicFile.h"
+#include "files/PrintableText.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ bool writeGreyPng16(const std::string& path, std::span<const uint16_t> samples, 
                     uint32_t height, std::string& error) {
     const std::vector<uint8_t> png = encodeGreyPng16(samples, width, height);
     if (png.empty()) {
-        error = path + ": cannot encode a " + std::to_string(width) + "x" + std::to_string(height) + " PNG";
+        error = quotedPath(path) + ": cannot encode a " + std::to_string(width) + "x" +
+                std::to_string(height) + " PNG";
         return false;
     }
     return writeFileAtomically(path, png.data(), png.size(), error);

@@ -23,7 +23,14 @@ float shaderSmoothstep(float edge0, float edge1, float x) {
     if (!(edge1 > edge0)) {
         return x < edge1 ? 0.0f : 1.0f;
     }
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    const float ratio = (x - edge0) / (edge1 - edge0);
+    if (std::isnan(ratio)) {
+        // note: x is not a number (a vertex at the centre of a planet of
+        // radius 0), or edge0 overflowed to -inf (a waterline shoreHeight -
+        // shoreBlend beyond the float range), where the ratio tends to 1.
+        return std::isnan(x) ? 0.0f : 1.0f;
+    }
+    const float t = std::clamp(ratio, 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 

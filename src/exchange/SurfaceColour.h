@@ -14,7 +14,8 @@
 
 class Planet;
 
-// GLSL's smoothstep; an empty or reversed edge pair steps at edge1.
+// GLSL's smoothstep; an empty or reversed edge pair steps at edge1. Always within
+// 0..1, also for an infinite edge or an x that is not a number.
 float shaderSmoothstep(float edge0, float edge1, float x);
 
 // Display colour (0..1 per channel) of a surface point given in mesh space,

@@ -2,14 +2,16 @@
 // the bound: a triangle within the bound of a point overlaps one of the 27
 // cells around it. Cells are also no narrower than the mean triangle, so a
 // coarse level's triangles each land in a few cells. Triangles are binned by their bounding boxes into a
-// sorted list of (cell, triangle) pairs. A point's distance to a triangle is its plane distance when its
-// projection falls inside, else its distance to the nearest edge. Cost: O(T log T) to bin, then about 27
-// short lookups per vertex.
+// sorted list of (cell, triangle) pairs; cells are widened until every
+// coordinate's cell index fits in int64 and the bins stay a few per triangle. A point's distance to a
+// triangle is its plane distance when its projection falls inside, else its distance to the nearest edge.
+// Cost: O(T log T) to bin, then about 27 short lookups per vertex.
 #include "exchange/SurfaceDeviation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -52,16 +54,78 @@ float triangleDistance(const glm::vec3& p, const glm::vec3& a, const glm::vec3& 
     return std::min({segmentDistance(p, a, b), segmentDistance(p, b, c), segmentDistance(p, c, a)});
 }
 
+// Cell coordinate of a finite x: floor(x / cell), with the cell no narrower
+// than largestCoordinate / 2^40 (binnedCellWidth), so within +-2^41.
+int64_t cellCoordinate(float x, double cell) {
+    return static_cast<int64_t>(std::floor(static_cast<double>(x) / cell));
+}
+
+bool allFinite(std::span<const glm::vec3> positions, std::span<const uint32_t> indices) {
+    for (uint32_t i : indices) {
+        const glm::vec3& p = positions[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::pair<glm::vec3, glm::vec3> triangleBounds(std::span<const glm::vec3> positions,
+                                               std::span<const uint32_t> triangles, size_t t) {
+    glm::vec3 low = positions[triangles[t]], high = low;
+    for (size_t c = 1; c < 3; ++c) {
+        low = glm::min(low, positions[triangles[t + c]]);
+        high = glm::max(high, positions[triangles[t + c]]);
+    }
+    return {low, high};
+}
+
+// The cell width to bin with: at least the given width, wide enough that the
+// cell of every coordinate binned or looked up fits comfortably in int64,
+// then doubled while the triangles would fill more than binsPerTriangle bins
+// each on average.
+double binnedCellWidth(std::span<const glm::vec3> positions, std::span<const uint32_t> triangles,
+                       std::span<const uint32_t> lookedUp, double width) {
+    constexpr double binsPerTriangle = 8.0;
+    double largest = 0.0;
+    for (const std::span<const uint32_t> list : {triangles, lookedUp}) {
+        for (uint32_t i : list) {
+            const glm::vec3& p = positions[i];
+            largest =
+                std::max({largest, std::fabs(double{p.x}), std::fabs(double{p.y}), std::fabs(double{p.z})});
+        }
+    }
+    double cell = std::max(width, std::ldexp(largest, -40));
+    const double triangleCount = static_cast<double>(triangles.size() / 3);
+    for (;;) {
+        double bins = 0.0;
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            const auto [low, high] = triangleBounds(positions, triangles, t);
+            double cells = 1.0;
+            for (int c = 0; c < 3; ++c) {
+                cells *=
+                    static_cast<double>(cellCoordinate(high[c], cell) - cellCoordinate(low[c], cell) + 1);
+            }
+            bins += cells;
+        }
+        if (bins <= binsPerTriangle * triangleCount + 64.0) {
+            return cell;
+        }
+        cell *= 2.0;
+    }
+}
+
 // The simplified triangles binned by cell, cells at least bound wide.
 struct TriangleBins {
-    float cell = 0.0f;
+    double cell = 0.0;
     std::vector<CellEntry> entries;
 
-    int64_t cellOf(float x) const { return static_cast<int64_t>(std::floor(x / cell)); }
+    int64_t cellOf(float x) const { return cellCoordinate(x, cell); }
 };
 
-TriangleBins binTriangles(std::span<const glm::vec3> positions, std::span<const uint32_t> simplified,
-                          float bound) {
+// Every coordinate must be finite (see largestNearest).
+TriangleBins binTriangles(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                          std::span<const uint32_t> simplified, float bound) {
     double extentSum = 0.0;
     for (size_t t = 0; t + 2 < simplified.size(); t += 3) {
         const glm::vec3 &a = positions[simplified[t]], &b = positions[simplified[t + 1]],
@@ -70,15 +134,12 @@ TriangleBins binTriangles(std::span<const glm::vec3> positions, std::span<const 
         extentSum += std::max({extent.x, extent.y, extent.z});
     }
     TriangleBins bins;
-    bins.cell =
-        std::max(bound, static_cast<float>(extentSum /
-                                           static_cast<double>(std::max<size_t>(1, simplified.size() / 3))));
+    bins.cell = binnedCellWidth(
+        positions, simplified, full,
+        std::max(static_cast<double>(bound),
+                 extentSum / static_cast<double>(std::max<size_t>(1, simplified.size() / 3))));
     for (size_t t = 0; t + 2 < simplified.size(); t += 3) {
-        glm::vec3 low = positions[simplified[t]], high = low;
-        for (int c = 1; c < 3; ++c) {
-            low = glm::min(low, positions[simplified[t + c]]);
-            high = glm::max(high, positions[simplified[t + c]]);
-        }
+        const auto [low, high] = triangleBounds(positions, simplified, t);
         for (int64_t x = bins.cellOf(low.x); x <= bins.cellOf(high.x); ++x) {
             for (int64_t y = bins.cellOf(low.y); y <= bins.cellOf(high.y); ++y) {
                 for (int64_t z = bins.cellOf(low.z); z <= bins.cellOf(high.z); ++z) {
@@ -122,10 +183,12 @@ float nearestWithin(const TriangleBins& bins, std::span<const glm::vec3> positio
 // not (those are on it); infinity as soon as one is out of bound.
 float largestNearest(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
                      std::span<const uint32_t> simplified, float bound, bool firstWithin) {
-    if (!(bound > 0.0f)) {
+    // note: a coordinate that is not finite has no cell (its cell index
+    // would not be a number) and no distance: such a mesh is never within bound
+    if (!(bound > 0.0f) || !allFinite(positions, full) || !allFinite(positions, simplified)) {
         return std::numeric_limits<float>::infinity();
     }
-    const TriangleBins bins = binTriangles(positions, simplified, bound);
+    const TriangleBins bins = binTriangles(positions, full, simplified, bound);
     std::vector<bool> onSimplified(positions.size(), false);
     for (uint32_t i : simplified) {
         onSimplified[i] = true;

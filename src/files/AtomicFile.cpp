@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -16,6 +17,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "files/AtomicFileSet.h"
+#include "files/PrintableText.h"
 
 bool AtomicFile::forceNamedTemporary = false;
 
@@ -37,7 +41,7 @@ std::string baseNameOf(const std::string& path) {
 }
 
 std::string systemMessage(int code) {
-    return std::strerror(code);
+    return fileSystemMessage(code);
 }
 
 // ---------------------------------------------------------------------------
@@ -91,21 +95,7 @@ void installSignalCleanup() {
 
 // Blocks the cleaned signals while a name is created and registered, so none
 // arrives between the two.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : cleanedSignals) {
-            sigaddset(&set, signal);
-        }
-        pthread_sigmask(SIG_BLOCK, &set, &previous);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-
-private:
-    sigset_t previous;
-};
+using SignalsHeld = CleanedSignalsHeld;
 
 void registerTemporary(const std::string& path) {
     installSignalCleanup();
@@ -162,11 +152,13 @@ bool resolveDestination(const std::string& path, Destination& destination, std::
                 destination.path = current;
                 return true; // a missing directory is reported when the file is created
             }
-            error = path + ": " + systemMessage(errno);
+            error = quotedPath(path) + ": " + systemMessage(errno);
             return false;
         }
         if (!S_ISLNK(status.st_mode)) {
-            const std::string shown = current == path ? path : path + " (which leads to " + current + ")";
+            const std::string shown =
+                current == path ? quotedPath(path)
+                                : quotedPath(path) + " (which leads to " + quotedPath(current) + ")";
             if (!S_ISREG(status.st_mode)) {
                 error = shown + " is " + fileKindName(status.st_mode) +
                         ", not a regular file; it is not replaced and nothing was written";
@@ -178,13 +170,13 @@ bool resolveDestination(const std::string& path, Destination& destination, std::
         std::string target(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
         const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
         if (length < 0) {
-            error = path + ": " + systemMessage(errno);
+            error = quotedPath(path) + ": " + systemMessage(errno);
             return false;
         }
         target.resize(static_cast<size_t>(length));
         current = !target.empty() && target.front() == '/' ? target : directoryOf(current) + "/" + target;
     }
-    error = path + ": " + systemMessage(ELOOP);
+    error = quotedPath(path) + ": " + systemMessage(ELOOP);
     return false;
 }
 
@@ -210,6 +202,26 @@ std::string descriptorLink(int descriptor) {
 }
 
 } // namespace
+
+CleanedSignalsHeld::CleanedSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : cleanedSignals) {
+        sigaddset(&set, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+}
+
+CleanedSignalsHeld::~CleanedSignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+std::string fileSystemMessage(int code) {
+    if (code == EFBIG) {
+        return "the file size limit (ulimit -f) was reached";
+    }
+    return std::strerror(code);
+}
 
 const char* fileKindName(unsigned int mode) {
     if (S_ISDIR(mode)) {
@@ -246,7 +258,7 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
         return false;
     }
     if (baseNameOf(path).empty()) {
-        error = path + ": not a file name";
+        error = quotedPath(path) + ": not a file name";
         return false;
     }
     Destination destination;
@@ -264,7 +276,8 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
             errno = EOPNOTSUPP;
         }
         if (created < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            error = path + ": cannot create a file in " + directory + ": " + systemMessage(errno);
+            error = quotedPath(path) + ": cannot create a file in " + quotedPath(directory) + ": " +
+                    systemMessage(errno);
             return false;
         }
     }
@@ -275,7 +288,8 @@ bool AtomicFile::open(const std::string& path, std::string& error) {
         std::string pattern = directory + "/." + baseNameOf(destination.path) + ".tmp-XXXXXX";
         created = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (created < 0) {
-            error = path + ": cannot create a file in " + directory + ": " + systemMessage(errno);
+            error = quotedPath(path) + ": cannot create a file in " + quotedPath(directory) + ": " +
+                    systemMessage(errno);
             return false;
         }
         temporaryPath = pattern;
@@ -379,9 +393,9 @@ bool AtomicFile::publish() {
     return false;
 }
 
-bool AtomicFile::commit(std::string& error) {
+bool AtomicFile::finish(std::string& error) {
     if (descriptor < 0) {
-        error = shownPath + ": not open";
+        error = quotedPath(shownPath) + ": not open";
         return false;
     }
     if (failure == 0) {
@@ -390,15 +404,39 @@ bool AtomicFile::commit(std::string& error) {
     if (failure == 0 && ::fsync(descriptor) != 0) {
         failure = errno;
     }
-    if (failure == 0) {
-        publish();
+    if (failure != 0) {
+        error = quotedPath(shownPath) + ": cannot write: " + systemMessage(failure);
+        return false;
     }
+    return true;
+}
+
+void AtomicFile::moveInto(AtomicFile& other) {
+    std::swap(shownPath, other.shownPath);
+    std::swap(finalPath, other.finalPath);
+    std::swap(temporaryPath, other.temporaryPath);
+    std::swap(descriptor, other.descriptor);
+    std::swap(failure, other.failure);
+}
+
+bool AtomicFile::commit(std::string& error) {
+    if (!finish(error)) {
+        return false;
+    }
+    if (AtomicFileSet* set = AtomicFileSet::stagingSet(); set != nullptr) {
+        return set->adopt(*this, error);
+    }
+    return publishFinished(error);
+}
+
+bool AtomicFile::publishFinished(std::string& error) {
+    publish();
     if (::close(descriptor) != 0 && failure == 0) {
         failure = errno;
     }
     descriptor = -1;
     if (failure != 0) {
-        error = shownPath + ": cannot write: " + systemMessage(failure);
+        error = quotedPath(shownPath) + ": cannot write: " + systemMessage(failure);
         return false;
     }
     // The new name lasts across a power cut once its directory is synced too.
@@ -410,9 +448,21 @@ bool AtomicFile::commit(std::string& error) {
     return true;
 }
 
-bool checkOutputPath(const std::string& path, std::string& error) {
+bool checkOutputPath(const std::string& path, std::string& error, std::string* identity) {
     AtomicFile probe;
-    return probe.open(path, error);
+    if (!probe.open(path, error)) {
+        return false;
+    }
+    if (identity != nullptr) {
+        // The folder's canonical path and the file's own name: two spellings
+        // of one destination ("./a.ply", "a.ply", a link to it) give one identity.
+        const std::string& destination = probe.destination();
+        char* folder = ::realpath(directoryOf(destination).c_str(), nullptr);
+        *identity = (folder != nullptr ? std::string(folder) : directoryOf(destination)) + "/" +
+                    baseNameOf(destination);
+        std::free(folder);
+    }
+    return true;
 }
 
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {

@@ -16,6 +16,7 @@
 // where the process may, its owner and group.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -39,12 +40,25 @@ public:
     bool open(const std::string& path, std::string& error);
     // Buffered; the first failure is kept and reported by commit.
     void write(const void* data, size_t size);
+    // Flushes, syncs and gives the file its name. While an AtomicFileSet is
+    // staging on this thread, the finished file is handed to the set
+    // instead, to be named with the set's other files.
     bool commit(std::string& error);
 
+    // The destination, symbolic links followed (empty until open succeeds).
+    const std::string& destination() const { return finalPath; }
+
 private:
+    friend class AtomicFileSet;
+
     bool flushBuffer();
     bool writeAll(const char* data, size_t size);
     bool publish();
+    // Flushes and syncs the bytes, leaving the file nameless and open.
+    bool finish(std::string& error);
+    // Names a finished file and closes it.
+    bool publishFinished(std::string& error);
+    void moveInto(AtomicFile& other);
 
     std::string shownPath;     // the path as given, for messages
     std::string finalPath;     // the destination, symbolic links followed
@@ -56,11 +70,30 @@ private:
 
 // Checks that path could be written now, creating nothing visible: the same
 // checks as AtomicFile::open, whose hidden file is discarded at once. Tools
-// call it for every output before any work starts.
-bool checkOutputPath(const std::string& path, std::string& error);
+// call it for every output before any work starts. identity, when given,
+// receives the destination as one spelling (canonical folder, symbolic
+// links followed), so two outputs naming one file can be told apart.
+bool checkOutputPath(const std::string& path, std::string& error, std::string* identity = nullptr);
 
 // "a directory", "a FIFO", ... for a file type that is not a regular file.
 const char* fileKindName(unsigned int mode);
+
+// Holds SIGINT, SIGTERM, SIGHUP and SIGQUIT on this thread while it lives;
+// a signal that arrives meanwhile takes effect when it ends.
+class CleanedSignalsHeld {
+public:
+    CleanedSignalsHeld();
+    ~CleanedSignalsHeld();
+    CleanedSignalsHeld(const CleanedSignalsHeld&) = delete;
+    CleanedSignalsHeld& operator=(const CleanedSignalsHeld&) = delete;
+
+private:
+    sigset_t previous; // the signal mask before
+};
+
+// "the file size limit (ulimit -f) was reached" for EFBIG, and the system's
+// own text for any other errno.
+std::string fileSystemMessage(int code);
 
 // Writes the whole of data to path through an AtomicFile.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);

@@ -69,6 +69,8 @@ MeshChange MarchingCubes::update() {
     }
 
     const int64_t start = monotonicNanoseconds();
+    // note: a mesh over its vertex budget is a mesh that does not fit, and
+    // is handled as one (the threaded window names its vertex count)
     if (buildMeshArrays() != BuildStatus::Built) {
         // note: what the caller uploaded still holds the last mesh, so the
         // planet stays on screen; the arrays are rebuilt at the last size that worked.

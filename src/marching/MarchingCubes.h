@@ -60,7 +60,8 @@ struct BuildControl {
 
 // How a mesh build ended. On anything but Built the mesh arrays are empty or
 // partial and must not be uploaded.
-enum class BuildStatus { Built, Cancelled, OutOfMemory };
+// OverBudget: the mesh grew past the vertices its build was granted.
+enum class BuildStatus { Built, Cancelled, OutOfMemory, OverBudget };
 
 class MarchingCubes : public Planet {
 public:
@@ -82,6 +83,9 @@ public:
     std::string weldKey;      // reused key buffer of addWeldedVertex, so a lookup allocates nothing
     std::vector<uint32_t> edgeVertexCache; // per grid edge of two x-planes: the vertex it last produced
     uint64_t nonFiniteSamples = 0;         // density samples of the last build that were NaN or infinite
+    size_t vertexBudget = 0;    // vertices a build may make; 0: as many as the free memory holds at its start
+    size_t grantedVertices = 0; // the budget the last build ran with
+    size_t overBudgetVertices = 0; // vertices made when the last build stopped over its budget; else 0
     mutable std::atomic<uint64_t> nonFiniteCount{0}; // the same, counted while a build runs
 
     // Whether construction builds the first mesh at once, or leaves it to the
@@ -98,7 +102,8 @@ public:
     // current parameters without any GL call and without printing. Safe on a
     // worker thread while the main thread draws another mesh, as long as
     // nobody edits this object meanwhile. Cancelled when control.cancel is
-    // seen set; OutOfMemory when a grid or a mesh array cannot be allocated.
+    // seen set; OutOfMemory when a grid or a mesh array cannot be allocated;
+    // OverBudget, within a slab of crossing it, when the mesh outgrows vertexBudget.
     BuildStatus buildMeshArrays(const BuildControl& control = {});
     // The same mesh the straightforward way: fill the whole density grid,
     // polygonise every cube, weld by text key. Kept as the reference the

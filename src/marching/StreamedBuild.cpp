@@ -23,7 +23,7 @@
 // the slabs of one batch of planes, the next batch is classified and finished
 // on the shared TBB worker pool. Memory is a few planes of signs and floats
 // plus the mesh, whatever gridDetail is; cancellation and progress are
-// checked per batch.
+// checked per batch, the mesh's vertex budget per slab.
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -44,6 +44,7 @@
 #include "marching/DensitySampler.h"
 #include "marching/MarchingCubes.h"
 #include "marching/MarchingCubesTables.h"
+#include "marching/MeshBudget.h"
 #include "marching/VertexWelder.h"
 #include "mesh/BuildStages.h"
 #include "terrain/TerrainTerms.h"
@@ -828,6 +829,13 @@ BuildStatus StreamedBuild::run() {
         }
         for (; polygonised + 1 < ready && polygonised < cubes[0]; ++polygonised) {
             polygoniseSlab(ring, polygonised);
+            if (positions.size() > planet.grantedVertices) {
+                // note: checked per slab, so the mesh stops at most one slab
+                // past its budget, well within a second of crossing it
+                ahead.wait();
+                planet.overBudgetVertices = positions.size();
+                return BuildStatus::OverBudget;
+            }
         }
         ahead.wait();
         if (producing) {
@@ -872,6 +880,8 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
     indices.clear();
     vertexLookup.clear();
     nonFiniteCount = 0;
+    grantedVertices = vertexBudget != 0 ? vertexBudget : meshBudget::affordableVertexCount();
+    overBudgetVertices = 0;
     if (gridDetail < 1) {
         vertices.clear();
         return BuildStatus::OutOfMemory;
@@ -967,6 +977,10 @@ BuildStatus buildCubeBox(MarchingCubes& planet, const CubeBox& box, BoxMesh& mes
         }
     }
     planet.nonFiniteCount = 0;
+    // a brick is held to the same budget as a whole build: what memory holds, or the one asked for
+    planet.grantedVertices =
+        planet.vertexBudget != 0 ? planet.vertexBudget : meshBudget::affordableVertexCount();
+    planet.overBudgetVertices = 0;
     try {
         std::optional<tbb::task_arena> arena;
         if (planet.fillWorkers != 0) {

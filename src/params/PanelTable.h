@@ -4,6 +4,7 @@
 // Data only: no GUI here.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "sphere/GeneratorKind.h"

@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "marching/MarchingCubes.h"
-#include "params/PrintableText.h"
+#include "files/PrintableText.h"
 #include "sphere/Planet.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "output/LibraryLog.h"
 #include "sphere/ErosionCell.h"
 #include "sphere/Planet.h"
 #include "sphere/SphereGrid.h"
@@ -21,11 +22,6 @@ namespace {
 using erosion::cellNode;
 using erosion::randomMax;
 using erosion::seaLevel;
-
-// Moves a position whose length is already known to a new length, along its radius.
-void rescale(glm::vec3& position, float length, float height) {
-    position = position * (1.0f / length) * height;
-}
 
 // One droplet from a random start until it ends, runs dry of steps or the
 // erosion halts on a height that is not a number.
@@ -93,6 +89,9 @@ void simulateDroplet(Planet& planet, int32_t n) {
             // Uphill: fill the climb with what the droplet carries.
             const float amount = std::min(sediment, deltaHeight);
             planet.depositAt(node, amount, x, y);
+            if (planet.erosionHalted) {
+                return;
+            }
             sediment -= amount;
         } else {
             const float capacity =
@@ -103,6 +102,9 @@ void simulateDroplet(Planet& planet, int32_t n) {
             if (sediment > capacity) {
                 const float amount = (sediment - capacity) * planet.depositRate;
                 planet.depositAt(node, amount, x, y);
+                if (planet.erosionHalted) {
+                    return;
+                }
                 sediment -= amount;
             } else {
                 // Never dig deeper than the descent, so no pit forms behind the droplet.
@@ -117,7 +119,13 @@ void simulateDroplet(Planet& planet, int32_t n) {
                     if (height < take) {
                         take = height;
                     }
-                    rescale(position, height, height - take);
+                    if (!erosion::alongRadius(position, height, height - take, position)) {
+                        if (!planet.erosionHalted) {
+                            libraryText("Error in calculating heights!");
+                            planet.erosionHalted = true;
+                        }
+                        return;
+                    }
                     eroded += take;
                 }
                 sediment += eroded;

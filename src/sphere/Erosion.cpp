@@ -31,9 +31,14 @@ float vertexHeight(const std::vector<Vertex>& vertices, int32_t id) {
     return glm::length(vertices[static_cast<size_t>(id)].position);
 }
 
-// Moves a position whose length is already known to a new length, along its radius.
-void rescale(glm::vec3& position, float length, float height) {
-    position = position * (1.0f / length) * height;
+// A height that cannot be written soundly (see erosion::alongRadius) or a
+// cell that cannot be interpolated stops the erosion until the next
+// generation, with one line, so no vertex is ever given a non-finite position.
+void haltErosion(Planet& planet) {
+    if (!planet.erosionHalted) {
+        libraryText("Error in calculating heights!");
+        planet.erosionHalted = true;
+    }
 }
 
 } // namespace
@@ -67,7 +72,9 @@ int32_t Planet::nextRandom() {
 
 void Planet::setVertexHeight(int32_t id, float height) {
     glm::vec3& p = vertices[static_cast<size_t>(id)].position;
-    rescale(p, glm::length(p), height);
+    if (!erosion::alongRadius(p, glm::length(p), height, p)) {
+        haltErosion(*this);
+    }
 }
 
 HeightAndGradient Planet::heightAndGradient(float x, float y, int32_t face) {
@@ -79,9 +86,8 @@ HeightAndGradient Planet::heightAndGradient(float x, float y, int32_t face) {
     const float hU = vertexHeight(vertices, up);
     const float hUR = vertexHeight(vertices, rightNeighbour(up));
     if (std::isnan(hA) || std::isnan(hR) || std::isnan(hU) || std::isnan(hUR)) {
-        // The cell cannot be interpolated; erosion stops until the next generation.
-        libraryText("Error in calculating heights!");
-        erosionHalted = true;
+        // The cell cannot be interpolated.
+        haltErosion(*this);
     }
 
     const float fx = cellFraction(x, meshDetail);

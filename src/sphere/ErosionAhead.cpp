@@ -95,10 +95,14 @@ struct CommitterSurface {
     SharedArrays& shared;
 
     float height(int32_t v) const { return loadRelaxed(shared.points[v].height); }
-    void setHeight(int32_t v, float h) {
+    bool setHeight(int32_t v, float h) {
         erosion::PointHeight& point = shared.points[v];
-        const glm::vec3 p = loadPosition(point) * (1.0f / loadRelaxed(point.height)) * h;
+        glm::vec3 p;
+        if (!erosion::alongRadius(loadPosition(point), loadRelaxed(point.height), h, p)) {
+            return false;
+        }
         shared.publish(v, p, glm::length(p));
+        return true;
     }
 };
 
@@ -203,11 +207,14 @@ struct AheadSurface {
         }
     }
     float height(int32_t v) { return touch(v).height; }
-    void setHeight(int32_t v, float h) {
+    bool setHeight(int32_t v, float h) {
         Touched& t = touch(v);
-        t.position = t.position * (1.0f / t.height) * h;
+        if (!erosion::alongRadius(t.position, t.height, h, t.position)) {
+            return false;
+        }
         t.height = glm::length(t.position);
         t.written = true;
+        return true;
     }
 };
 

@@ -35,11 +35,14 @@ struct DirectSurface {
     erosion::DropletCache& cache;
 
     float height(int32_t v) const { return points[v].height; }
-    void setHeight(int32_t v, float h) {
+    bool setHeight(int32_t v, float h) {
         erosion::PointHeight& point = points[v];
-        point.position = point.position * (1.0f / point.height) * h;
+        if (!erosion::alongRadius(point.position, point.height, h, point.position)) {
+            return false;
+        }
         point.height = glm::length(point.position);
         erosion::noteMoved(cache, v);
+        return true;
     }
 };
 
@@ -123,7 +126,8 @@ bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
         }
     }
     if (halted) {
-        // The cell cannot be interpolated; erosion stops until the next generation.
+        // A cell that cannot be interpolated, or a height that cannot be
+        // written soundly: erosion stops until the next generation.
         libraryText("Error in calculating heights!");
         planet.erosionHalted = true;
     }

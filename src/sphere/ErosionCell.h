@@ -2,7 +2,10 @@
 // its place inside that cell, shared by every erosion path.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#include <glm/vec3.hpp>
 
 #include "sphere/SphereGrid.h"
 
@@ -29,6 +32,25 @@ inline int32_t cellCoordinate(float v, int32_t n) {
 // Position of a droplet coordinate within its cell: v - trunc(v) on the grid.
 inline float cellFraction(float v, int32_t n) {
     return v - static_cast<float>(cellCoordinate(v, n));
+}
+
+// A position of the given length moved along its radius to height, written
+// once for every erosion path. False, leaving moved as it was, when the result
+// is no finite point: a vertex eroded onto the centre has no radius left to
+// move along (a height of 0 keeps it there; anything else would be 0 * inf),
+// and a length or height that overflowed cannot be scaled to. Erosion then
+// halts, so no vertex is ever given a non-finite position.
+inline bool alongRadius(const glm::vec3& position, float length, float height, glm::vec3& moved) {
+    if (length == 0.0f && height == 0.0f) {
+        moved = position;
+        return true;
+    }
+    const glm::vec3 m = position * (1.0f / length) * height;
+    if (!std::isfinite(m.x) || !std::isfinite(m.y) || !std::isfinite(m.z)) {
+        return false;
+    }
+    moved = m;
+    return true;
 }
 
 // Vertex at the lower-left corner of the droplet's cell.

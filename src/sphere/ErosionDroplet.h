@@ -7,7 +7,8 @@
 //
 // A Surface provides height(id) (the length of the vertex's position),
 // setHeight(id, h) (moves the vertex along its radius to height h and
-// updates its height), and planet (for the neighbour steps at face edges).
+// updates its height; false, moving nothing, when that is no finite point,
+// see alongRadius), and planet (for the neighbour steps at face edges).
 #pragma once
 
 #include <algorithm>
@@ -85,30 +86,38 @@ template <class Surface> bool heightAndGradient(Surface& s, const Cell& c, Heigh
 }
 
 // Material added bilinearly over a cell: all four heights read before any is
-// written (near a cube corner two corners can be one vertex).
-template <class Surface> void depositAt(Surface& s, const Cell& c, float amount) {
+// written (near a cube corner two corners can be one vertex). All four are
+// written; false when one of them could not be (see alongRadius).
+template <class Surface> bool depositAt(Surface& s, const Cell& c, float amount) {
     const float hA = s.height(c.a);
     const float hR = s.height(c.right);
     const float hU = s.height(c.up);
     const float hUR = s.height(c.upRight);
-    s.setHeight(c.a, hA + amount * (1.0f - c.fx) * (1.0f - c.fy));
-    s.setHeight(c.right, hR + amount * c.fx * (1.0f - c.fy));
-    s.setHeight(c.up, hU + amount * (1.0f - c.fx) * c.fy);
-    s.setHeight(c.upRight, hUR + amount * c.fx * c.fy);
+    bool sound = s.setHeight(c.a, hA + amount * (1.0f - c.fx) * (1.0f - c.fy));
+    sound = s.setHeight(c.right, hR + amount * c.fx * (1.0f - c.fy)) && sound;
+    sound = s.setHeight(c.up, hU + amount * (1.0f - c.fx) * c.fy) && sound;
+    sound = s.setHeight(c.upRight, hUR + amount * c.fx * c.fy) && sound;
+    return sound;
 }
 
 // Takes up to amount * weight from each brush vertex (never below zero
-// height); returns the total taken, summed in brush order.
+// height); the total taken, summed in brush order, goes to eroded. False at
+// the first vertex that cannot be moved soundly (see alongRadius); the rest
+// of the brush is left as it was.
 template <class Surface>
-float erodeBrush(Surface& s, const BrushTable& brushes, const Cell& c, float amount) {
-    float eroded = 0.0f;
+bool erodeBrush(Surface& s, const BrushTable& brushes, const Cell& c, float amount, float& eroded) {
+    eroded = 0.0f;
+    bool sound = true;
     const auto take = [&](int32_t v, float weight) {
+        if (!sound) {
+            return;
+        }
         float e = amount * weight;
         const float h = s.height(v);
         if (h < e) {
             e = h;
         }
-        s.setHeight(v, h - e);
+        sound = s.setHeight(v, h - e);
         eroded += e;
     };
     if (brushes.insideFace(c.column, c.row)) {
@@ -125,7 +134,7 @@ float erodeBrush(Surface& s, const BrushTable& brushes, const Cell& c, float amo
             take(brushes.edgeIds[k], brushes.edgeWeights[k]);
         }
     }
-    return eroded;
+    return sound;
 }
 
 // One droplet from the random state `random` (advanced by its draws).
@@ -190,7 +199,9 @@ DropletEnd runDroplet(const DropletParameters& p, const BrushTable& brushes, Sur
         const float deltaHeight = there.height - here.height;
         if (deltaHeight > 0.0f) {
             const float amount = std::min(sediment, deltaHeight);
-            depositAt(s, cell, amount);
+            if (!depositAt(s, cell, amount)) {
+                return DropletEnd::Halted;
+            }
             sediment -= amount;
         } else {
             const float capacity = std::max(-deltaHeight * speed * water * p.capacityFactor, p.minCapacity);
@@ -199,11 +210,17 @@ DropletEnd runDroplet(const DropletParameters& p, const BrushTable& brushes, Sur
             }
             if (sediment > capacity) {
                 const float amount = (sediment - capacity) * p.depositRate;
-                depositAt(s, cell, amount);
+                if (!depositAt(s, cell, amount)) {
+                    return DropletEnd::Halted;
+                }
                 sediment -= amount;
             } else {
                 const float amount = std::min((capacity - sediment) * p.erodeRate, -deltaHeight);
-                sediment += erodeBrush(s, brushes, cell, amount);
+                float eroded = 0.0f;
+                if (!erodeBrush(s, brushes, cell, amount, eroded)) {
+                    return DropletEnd::Halted;
+                }
+                sediment += eroded;
             }
         }
 

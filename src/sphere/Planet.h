@@ -112,8 +112,9 @@ public:
     int32_t erosionTest = 0; // 0 or 1; "erosionTest"; 1 counts every index in computeNormals
 
     // Not part of the parameter set: the erosion's own bookkeeping.
-    bool erosionHalted = false; // a corner height was not a number; stop until the next generation
-    uint32_t randomState = 1;   // droplet random source; never reseeded, so every run erodes alike
+    bool erosionHalted =
+        false; // a height was not a number or could not be moved finitely; stop until the next generation
+    uint32_t randomState = 1; // droplet random source; never reseeded, so every run erodes alike
     BuildStageListener* stageListener = nullptr; // told as each build stage begins and ends; may be null
     // What the brushes were last built for: generate keeps brushes built for
     // the same grid and radius instead of building the same lists again.

@@ -99,7 +99,11 @@ bool TilesetBuilder::storeTile(const TileKey& key, const TileMesh& mesh, float o
     record.geometricError = static_cast<double>(ownDeviation) + childError;
     record.vertices = static_cast<uint32_t>(mesh.positions.size());
     record.triangles = static_cast<uint32_t>(mesh.indices.size() / 3);
-    record.contentBytes = fs::file_size(content);
+    std::error_code sizeError;
+    record.contentBytes = fs::file_size(content, sizeError);
+    if (sizeError) {
+        record.contentBytes = 0;
+    }
     records[key.packed()] = record;
     return true;
 }

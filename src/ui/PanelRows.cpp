@@ -3,8 +3,12 @@
 // with a name lookup over the parameter table per widget row.
 #include "ui/PanelRows.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 #include <imgui.h>
@@ -33,9 +37,20 @@ bool drawWidget(const PanelRow& row, const PlanetParameter& parameter, void* add
         return false;
     }
     switch (parameter.type) {
-    case ParameterType::Int:
-        return ImGui::SliderInt(row.label, static_cast<int32_t*>(address), static_cast<int>(row.dragLow),
-                                static_cast<int>(row.dragHigh), row.format);
+    case ParameterType::Int: {
+        // note: edited as a double, so a typed value beyond 32 bits
+        // ("-2147483649") or in exponent form ("1e9") is read whole and then
+        // clamped, instead of wrapping or stopping at the 'e'
+        assert(std::string_view(row.format) == "%d" && "whole-number rows show their value as %d");
+        double edited = *static_cast<int32_t*>(address);
+        const double low = row.dragLow;
+        const double high = row.dragHigh;
+        if (!ImGui::SliderScalar(row.label, ImGuiDataType_Double, &edited, &low, &high, "%.0f")) {
+            return false;
+        }
+        *static_cast<int32_t*>(address) = typedWholeNumber(edited);
+        return true;
+    }
     case ParameterType::Float:
         return ImGui::SliderFloat(row.label, static_cast<float*>(address), row.dragLow, row.dragHigh,
                                   row.format);
@@ -50,6 +65,14 @@ bool drawWidget(const PanelRow& row, const PlanetParameter& parameter, void* add
 }
 
 } // namespace
+
+int32_t typedWholeNumber(double value) {
+    if (!(value == value)) {
+        return 0;
+    }
+    const double limited = std::clamp(value, double{INT32_MIN}, double{INT32_MAX});
+    return static_cast<int32_t>(std::llround(limited));
+}
 
 bool drawPanelRows(Planet& planet, std::span<const PanelRow> rows) {
     const GeneratorKind kind = planet.kind();

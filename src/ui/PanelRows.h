@@ -4,6 +4,7 @@
 // its clamp.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "params/PanelTable.h"
@@ -15,3 +16,8 @@ class Planet;
 // clamp alone never counts. Every row's parameter must be in the parameter
 // table and a member of the planet's generator (asserted).
 bool drawPanelRows(Planet& planet, std::span<const PanelRow> rows);
+
+// A whole-number row's edited value as an int32: rounded, held to the int32
+// range (so a typed value never wraps), 0 for a value that is not a number;
+// the row's clamp then brings it into the parameter's range.
+int32_t typedWholeNumber(double value);

@@ -104,6 +104,12 @@ const std::vector<BadCase> badInput = {
     {"empty picture path", {"--png", ""}, "", "--png needs a file name"},
     {"empty preset to read", {"--preset", ""}, "", "--preset needs a file name"},
     {"escape sequences in an unknown name", {"--set", "\x1b[2J=1"}, "", "unknown parameter \"\\x1b[2J\""},
+    {"control bytes in a stray argument", {"x/\x1b[2J\nq\xff.ply"}, "", "x/\\x1b[2J\\x0aq\\xff.ply"},
+    {"control bytes in an output name", {"-o", "OUT/\x1b[2J\nq.stl"}, "", "\\x1b[2J\\x0aq.stl\""},
+    {"a very long output name", {"-o", "OUT/" + std::string(5024, 'a') + ".stl"}, "", " bytes)\""},
+    {"a very long stray argument", {std::string(5024, 'a')}, "", "... (5065 bytes)"},
+    {"hexadecimal seed", {"--seed", "0x10"}, "", "--seed expects a decimal whole number 0 to 4294967295"},
+    {"seed beyond 32 bits", {"--seed", "4294967296"}, "", "--seed expects a decimal whole number"},
     {"deep nesting",
      {"--preset", "PRESET"},
      std::string(100000, '[') + std::string(100000, ']'),
@@ -120,6 +126,14 @@ const std::vector<BadCase> badInput = {
      {"--preset", "PRESET"},
      "{\"version\": 1, \"\\u001b]0;x\\u0007\": 1}",
      "\\x1b]0;x\\x07"},
+    {"a NUL byte after the JSON",
+     {"--preset", "PRESET"},
+     std::string("{\"version\": 1}\0{\"gridDetail\": 7}", 32),
+     "not valid JSON: a NUL byte at offset 14"},
+    {"arrays within an array",
+     {"--preset", "PRESET"},
+     "{\"version\": 1, \"noiseOffset\": [[1], [2], []]}",
+     "got [[...], [...], []]"},
     {"duplicate keys",
      {"--preset", "PRESET"},
      "{\"version\": 1, \"gridDetail\": 50, \"gridDetail\": 600}",
@@ -211,15 +225,16 @@ TEST(BakeErrors, UnreadableInputAndUnwritableOutputExitOneBeforeAnyWork) {
     const std::string s = scratch.path.string() + "/";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"-o", s + "missing/planet.glb"}, "cannot create a file in"},
-        {{"-o", s + "taken.glb"}, "taken.glb is a directory, not a regular file"},
-        {{"-o", s + "fifo.obj"}, "fifo.obj is a FIFO, not a regular file"},
+        {{"-o", s + "missing\x1b[2J/planet.glb"}, "missing\\x1b[2J/planet.glb\": cannot create a file in"},
+        {{"-o", s + "taken.glb"}, "taken.glb\" is a directory, not a regular file"},
+        {{"-o", s + "fifo.obj"}, "fifo.obj\" is a FIFO, not a regular file"},
         {{"--save-preset", s + "missing/p.json"}, "cannot create a file in"},
-        {{"--save-preset", s + "null.json"}, "(which leads to /dev/null) is a character device"},
+        {{"--save-preset", s + "null.json"}, "(which leads to \"/dev/null\") is a character device"},
         {{"--save-preset", s + "loop.json"}, "Too many levels of symbolic links"},
         {{"--preset", s + "none.json"}, "cannot open the preset file: No such file or directory"},
-        {{"--preset", s + "fifo.json"}, "fifo.json: a FIFO, not a regular file"},
-        {{"--preset", s + "folder.json"}, "folder.json: a directory, not a regular file"},
-        {{"--preset", "/dev/zero"}, "/dev/zero: a character device, not a regular file"},
+        {{"--preset", s + "fifo.json"}, "fifo.json\": a FIFO, not a regular file"},
+        {{"--preset", s + "folder.json"}, "folder.json\": a directory, not a regular file"},
+        {{"--preset", "/dev/zero"}, "/dev/zero\": a character device, not a regular file"},
         {{"--preset", s + "loop.json"}, "Too many levels of symbolic links"},
         {{"--preset", "/proc/self/mem"}, "cannot read the preset file: Input/output error"},
     };
@@ -292,6 +307,34 @@ TEST(BakeErrors, MemoryThatCannotBeHadExitsOneWithAClearLine) {
                                      scratch);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("out of memory: the mesh for gridDetail 600 needs about"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(scratch.entries().empty());
+}
+
+// The seed is read in decimal only, as the window's Seed field reads it: a
+// leading zero does not make it octal.
+TEST(BakeErrors, SeedWithALeadingZeroIsDecimal) {
+    ScratchFolder scratch;
+    for (const char* seed : {"010", "10"}) {
+        const RunResult run = bake({"--set", smallGrid, "--seed", seed, "--save-preset",
+                                    (scratch / (std::string("seed") + seed + ".json")).string()},
+                                   scratch);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(readText(scratch / "seed010.json"), readText(scratch / "seed10.json"));
+}
+
+// The dense huge-offset planet outgrows the vertex budget at a small grid:
+// the build stops with a line naming the vertex count, and nothing is written.
+TEST(BakeErrors, AMeshOverItsVertexBudgetStopsAndWritesNothing) {
+    ScratchFolder scratch;
+    const RunResult run = bake({"--set", "gridDetail=60", "--set", "noiseRoughnessBase=245.58", "--set",
+                                "noiseOffset=-1e10,7807609840,1908730116", "--max-vertices", "20000", "-o",
+                                (scratch / "dense.ply").string()},
+                               scratch);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("the mesh outgrew its memory budget: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" vertices made at gridDetail 60, over the 20000 granted"), std::string::npos)
         << run.err;
     EXPECT_TRUE(scratch.entries().empty());
 }

@@ -155,7 +155,7 @@ TEST(AtomicFile, OnlyRegularFilesAreReplaced) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"folder.obj", "is a directory, not a regular file"},
         {"fifo.obj", "is a FIFO, not a regular file"},
-        {"null.obj", "(which leads to /dev/null) is a character device"},
+        {"null.obj", "(which leads to \"/dev/null\") is a character device"},
         {"loop.obj", "Too many levels of symbolic links"},
         {"missing/planet.obj", "cannot create a file in"},
     };

@@ -463,6 +463,69 @@ TEST(Erosion, NotANumberHeightHaltsWithoutSpreading) {
     }
 }
 
+// A vertex eroded onto the centre has no radius left: setting it to a height
+// other than 0 (a deposit) would be 0 * inf. The vertex stays where it is and
+// the erosion halts with its line; setting it to 0 again changes nothing.
+TEST(Erosion, VertexAtTheCentreIsNeverMovedToNaN) {
+    const int32_t n = 6;
+    ErosionSurface surface(n, tilted);
+    Planet& p = surface.planet;
+    const int32_t centre = gridId(n, 1, 2, 2);
+    p.vertices[static_cast<size_t>(centre)].position = glm::vec3(0.0f);
+
+    testing::internal::CaptureStdout();
+    p.setVertexHeight(centre, 0.0f);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(p.erosionHalted);
+
+    struct Write {
+        const char* what;
+        std::function<void(Planet&)> apply;
+    };
+    const std::vector<Write> writes = {
+        {"a height above the centre", [&](Planet& q) { q.setVertexHeight(centre, 0.25f); }},
+        {"a deposit on its cell", [&](Planet& q) { q.depositAt(centre, 0.5f, 2.0f, 2.0f); }},
+        {"an overflowing height", [&](Planet& q) { q.setVertexHeight(gridId(n, 1, 3, 3), INFINITY); }},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        ErosionSurface fresh(n, tilted);
+        Planet& q = fresh.planet;
+        q.vertices[static_cast<size_t>(centre)].position = glm::vec3(0.0f);
+        testing::internal::CaptureStdout();
+        write.apply(q);
+        write.apply(q);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in calculating heights!");
+        EXPECT_TRUE(q.erosionHalted);
+        for (const Vertex& v : q.vertices) {
+            ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y) &&
+                        std::isfinite(v.position.z))
+                << "vertex " << v.id;
+        }
+    }
+}
+
+// The densest panel terrain grows spikes to several radii; droplets running
+// off them dig vertices down to the centre and later drop material there.
+// Whatever the erosion does, no height becomes a non-finite number.
+TEST(Erosion, SpikyPanelMaximumTerrainStaysFinite) {
+    Planet p;
+    p.meshDetail = 60;
+    p.noiseLayers = 10;
+    p.noiseRoughnessScalar = 10.0f;
+    testing::internal::CaptureStdout();
+    p.generate();
+    while (p.dropletsDone < 1200000 && !p.erosionHalted) {
+        p.erodeStep();
+    }
+    testing::internal::GetCapturedStdout();
+    for (const Vertex& v : p.vertices) {
+        ASSERT_TRUE(std::isfinite(glm::length(v.position))) << "vertex " << v.id;
+        ASSERT_TRUE(std::isfinite(v.normal.x) && std::isfinite(v.normal.y) && std::isfinite(v.normal.z))
+            << "vertex " << v.id;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The random source
 // ---------------------------------------------------------------------------

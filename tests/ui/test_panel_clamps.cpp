@@ -174,3 +174,25 @@ INSTANTIATE_TEST_SUITE_P(BothPanels, PanelClamps,
                                            PanelCase{"MarchingCubes", makeMarchingCubes,
                                                      GeneratorKind::MarchingCubes}),
                          caseName);
+
+// A whole number typed into a slider is read as a double and held to int32
+// before the row's clamp: no wrap past the int32 ends, and exponent forms
+// read whole.
+TEST(PanelTypedValues, WholeNumbersClampInsteadOfWrapping) {
+    const std::vector<std::pair<double, int32_t>> cases = {
+        {-2147483649.0, INT32_MIN}, {1e9, 1000000000}, {1e12, INT32_MAX}, {-HUGE_VAL, INT32_MIN},
+        {HUGE_VAL, INT32_MAX},      {NAN, 0},          {599.6, 600},      {-0.4, 0},
+    };
+    for (const auto& [typed, expected] : cases) {
+        EXPECT_EQ(typedWholeNumber(typed), expected) << typed;
+    }
+    // Through the Mesh Detail clamp of the marching-cubes panel.
+    MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
+    const PlanetParameter& detail = *findPlanetParameter("gridDetail");
+    for (const auto& [typed, expected] :
+         std::vector<std::pair<double, int32_t>>{{-2147483649.0, 50}, {1e9, 600}}) {
+        planet.gridDetail = typedWholeNumber(typed);
+        clampToPanelRange(planet, GeneratorKind::MarchingCubes, detail);
+        EXPECT_EQ(planet.gridDetail, expected) << typed;
+    }
+}

@@ -24,16 +24,19 @@
 #include "LibraryLines.h"
 #include "PictureRequest.h"
 #include "TilesCommand.h"
+#include "exchange/FiniteValues.h"
 #include "exchange/Heightmap.h"
 #include "exchange/LodFiles.h"
 #include "exchange/MeshExport.h"
 #include "exchange/PlanetPreset.h"
 #include "exchange/SurfaceColour.h"
 #include "files/AtomicFile.h"
+#include "files/AtomicFileSet.h"
+#include "files/PrintableText.h"
 #include "marching/MarchingCubes.h"
+#include "marching/MeshBudget.h"
 #include "mesh/BuildStages.h"
 #include "params/PlanetParameters.h"
-#include "params/PrintableText.h"
 #include "params/Seed.h"
 #include "sphere/ErosionBatch.h"
 #include "sphere/Planet.h"
@@ -210,7 +213,16 @@ bool buildPlanet(Planet& planet, StageSeconds& seconds, Progress& progress, std:
     planet.stageListener = &clock;
     const bool built = planet.buildMesh();
     planet.stageListener = nullptr;
-    if (!built) {
+    const auto* marchingCubes =
+        planet.kind() == GeneratorKind::MarchingCubes ? static_cast<const MarchingCubes*>(&planet) : nullptr;
+    if (!built && marchingCubes != nullptr && marchingCubes->overBudgetVertices != 0) {
+        error = "the mesh outgrew its memory budget: " + std::to_string(marchingCubes->overBudgetVertices) +
+                " vertices made at gridDetail " + std::to_string(marchingCubes->gridDetail) + ", over the " +
+                std::to_string(marchingCubes->grantedVertices) + " granted (about " +
+                megabytes(static_cast<double>(marchingCubes->grantedVertices) *
+                          static_cast<double>(meshBudget::bytesPerBuiltVertex())) +
+                "; --max-vertices sets the budget); nothing was written";
+    } else if (!built) {
         error = "out of memory (the parameters ask for a larger mesh than fits)";
     } else if (planet.kind() == GeneratorKind::MarchingCubes) {
         static_cast<const MarchingCubes&>(planet).reportBuildProblems();
@@ -239,6 +251,7 @@ int64_t erode(Planet& planet, int64_t batches, StageSeconds& seconds, Progress& 
     }
     const double elapsed = secondsSince(start);
     progress.batchesDone(done, batches, elapsed);
+
     seconds.erosion += elapsed;
     return done;
 }
@@ -297,7 +310,7 @@ int resolveParameters(const BakeOptions& options, const Preset& preset, PlanetSe
                       std::ostream& err) {
     std::string error;
     if (!options.presetPath.empty() && !applyPreset(preset, settings, error)) {
-        return fail(err, bakeBadUsage, options.presetPath + ": " + error);
+        return fail(err, bakeBadUsage, quotedPath(options.presetPath) + ": " + error);
     }
     if (options.seed.has_value()) {
         applySeed(*options.seed, settings);
@@ -310,11 +323,59 @@ int resolveParameters(const BakeOptions& options, const Preset& preset, PlanetSe
     return bakeDone;
 }
 
+// Every file the options ask for, in the order they are written: the mesh,
+// the heightmap's images and sidecar, the preset, the picture.
+std::vector<std::pair<std::string, std::string>> outputFiles(const BakeOptions& options) {
+    std::vector<std::pair<std::string, std::string>> files; // option, path
+    if (!options.outputPath.empty()) {
+        files.emplace_back("-o", options.outputPath);
+        for (int32_t level = 1; level < options.lodLevels; ++level) {
+            files.emplace_back("--lod", lodFilePath(options.outputPath, level));
+        }
+    }
+    if (!options.heightmapPath.empty()) {
+        const bool marchingCubes = options.generator == GeneratorKind::MarchingCubes;
+        for (const std::string& file : heightmapFiles(options.heightmapPath, marchingCubes)) {
+            files.emplace_back("--heightmap", file);
+        }
+    }
+    if (!options.savePresetPath.empty()) {
+        files.emplace_back("--save-preset", options.savePresetPath);
+    }
+    if (!options.pngPath.empty()) {
+        files.emplace_back("--png", options.pngPath);
+    }
+    return files;
+}
+
+// Each output could be written now, and no two name the same file.
+bool checkOutputs(const BakeOptions& options, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> identities; // identity, what
+    for (const auto& [option, path] : outputFiles(options)) {
+        std::string identity;
+        if (!checkOutputPath(path, error, &identity)) {
+            return false;
+        }
+        const std::string what = option + " " + quotedPath(path);
+        for (const auto& [otherIdentity, other] : identities) {
+            if (otherIdentity == identity) {
+                error = other + " and " + what + " name the same file; nothing was written";
+                return false;
+            }
+        }
+        identities.emplace_back(identity, what);
+    }
+    return true;
+}
+
 int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSettings& settings,
                  std::vector<WrittenMesh>& meshFiles, Progress& progress, std::ostream& err) {
+    // Every file is staged and named only when all are complete, so a
+    // failure anywhere leaves every old file as it was and no new one.
+    AtomicFileSet outputs;
     std::string error;
     if (!options.outputPath.empty()) {
-        progress.begin("writing " + options.outputPath);
+        progress.begin("writing " + quotedPath(options.outputPath));
         const Clock::time_point start = Clock::now();
         const ExportOptions exportOptions{options.raw, options.lodLevels};
         if (!exportPlanet(options.outputPath, options.outputFormat, planet, exportOptions, meshFiles,
@@ -329,7 +390,13 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
         const Clock::time_point start = Clock::now();
         TilesWritten tiles;
         const TilesRequest request{options.tilesPath, options.plainTiles, options.brickCells, !options.quiet};
-        const bool done = writePlanetTiles(planet, request, err, tiles, error);
+        // note: the tiles are read back as their parents are built, so they
+        // are named as they are written; the folder was checked up front
+        bool done = false;
+        {
+            AtomicFileSet::Pause tilesNamedAtOnce;
+            done = writePlanetTiles(planet, request, err, tiles, error);
+        }
         progress.end(secondsSince(start));
         if (!done) {
             return fail(err, bakeFailed, error);
@@ -338,7 +405,7 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
             WrittenMesh{options.tilesPath + "/tileset.json", tiles.leafVertices, tiles.leafTriangles});
     }
     if (!options.heightmapPath.empty()) {
-        progress.begin("writing the heightmap " + options.heightmapPath);
+        progress.begin("writing the heightmap " + quotedPath(options.heightmapPath));
         const Clock::time_point start = Clock::now();
         std::vector<std::string> written;
         const bool done = writeHeightmap(options.heightmapPath, planet, written, error);
@@ -351,7 +418,7 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
         return fail(err, bakeFailed, error);
     }
     if (!options.pngPath.empty()) {
-        progress.begin("rendering " + options.pngPath);
+        progress.begin("rendering " + quotedPath(options.pngPath));
         const Clock::time_point start = Clock::now();
         RenderRequest request;
         request.path = options.pngPath;
@@ -363,6 +430,9 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
         if (!written) {
             return fail(err, bakeFailed, error);
         }
+    }
+    if (!outputs.commit(error)) {
+        return fail(err, bakeFailed, error);
     }
     return bakeDone;
 }
@@ -384,7 +454,7 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         if (preset.hasGenerator) {
             if (options.generatorGiven && preset.generator != options.generator) {
                 return fail(err, bakeBadUsage,
-                            options.presetPath + ": the preset is for the " +
+                            quotedPath(options.presetPath) + ": the preset is for the " +
                                 generatorName(preset.generator) + " generator, but --generator is " +
                                 generatorName(options.generator));
             }
@@ -408,20 +478,22 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return code;
     }
     applySettings(settings, *planet);
+    if (planet->kind() == GeneratorKind::MarchingCubes) {
+        static_cast<MarchingCubes&>(*planet).vertexBudget = options.maxVertices;
+    }
 
-    if (!options.pngPath.empty() && !displayAvailable(error)) {
+    if (!options.pngPath.empty() &&
+        (!displayAvailable(error) || !shaderFilesReadable(options.shaderDirectory, error))) {
         return fail(err, bakeFailed, error);
     }
-    // Every output is checked before any work, so a path that cannot be
-    // written fails now, not after the whole generation.
-    std::vector<std::string> outputs = {options.outputPath, options.savePresetPath, options.pngPath};
-    for (int32_t level = 1; level < options.lodLevels; ++level) {
-        outputs.push_back(lodFilePath(options.outputPath, level));
+    if (!options.savePresetPath.empty() && !presetWritable(settings, error)) {
+        return fail(err, bakeNotFinite, quotedPath(options.savePresetPath) + ": not saved: " + error);
     }
-    for (const std::string& path : outputs) {
-        if (!path.empty() && !checkOutputPath(path, error)) {
-            return fail(err, bakeFailed, error);
-        }
+    // Every output is checked before any work, so a path that cannot be
+    // written, or two outputs naming one file, fail now, not after the
+    // whole generation.
+    if (!checkOutputs(options, error)) {
+        return fail(err, bakeFailed, error);
     }
     if (!options.tilesPath.empty() && !checkTilesFolder(options.tilesPath, error)) {
         return fail(err, bakeFailed, error);
@@ -435,13 +507,31 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return fail(err, bakeFailed, error);
     }
     if (planet->kind() == GeneratorKind::Sphere) {
-        const int64_t batches = options.erodeAll ? batchesForWholeBudget(*planet) : options.erodeBatches;
+        const int64_t wholeBudget = batchesForWholeBudget(*planet);
+        const int64_t batches = options.erodeAll ? wholeBudget : options.erodeBatches;
+        if (batches > wholeBudget) {
+            err << "veltrane-bake: note: --erode " << batches
+                << " asks for more than the droplet budget holds; "
+                << "erosion ends after " << wholeBudget << " batches\n";
+        }
         erosionBatches = erode(*planet, batches, seconds, progress, err);
+        if (planet->erosionHalted) {
+            err << "\nveltrane-bake: note: erosion stopped after " << erosionBatches << " of " << batches
+                << " batches on a height it could not move soundly; the mesh is kept as eroded so far\n";
+        }
     }
     planet->regenerate = false;
     if (planet->indices.empty()) {
         return fail(err, bakeEmptyMesh,
                     "the mesh is empty (no surface crosses the grid); nothing was written");
+    }
+
+    // note: checked once here, so no writer prepares or writes anything
+    // from a mesh that would be refused.
+    if (const std::string vertex = firstNonFiniteVertex(*planet); !vertex.empty()) {
+        return fail(err, bakeNotFinite,
+                    "the generated mesh cannot be written: " + vertex +
+                        ", which is not a finite number; nothing was written");
     }
 
     const Clock::time_point outputStart = Clock::now();

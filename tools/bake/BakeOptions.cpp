@@ -2,12 +2,15 @@
 // express (file extensions, "WxH", "all" or a count).
 #include "BakeOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
 
+#include "files/PrintableText.h"
 #include "params/PanelLabels.h"
 
 namespace {
@@ -70,6 +73,29 @@ void listParameters(std::ostream& out) {
     out << "Colours are 0 to 255 per component, as the panels show them.\n";
 }
 
+// CLI11's own messages quote the arguments as given: every byte outside
+// printable ASCII (line ends included) is escaped as \xNN and a long message
+// is cut with its length noted; CLI11's own quotes are kept.
+std::string printableMessage(std::string_view text) {
+    constexpr size_t longestMessage = 400;
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string result;
+    for (const char c : text.substr(0, longestMessage)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            result.push_back(c);
+        } else {
+            result += "\\x";
+            result.push_back(hexDigits[byte >> 4]);
+            result.push_back(hexDigits[byte & 0xF]);
+        }
+    }
+    if (text.size() > longestMessage) {
+        result += "... (" + std::to_string(text.size()) + " bytes)";
+    }
+    return result;
+}
+
 int usageError(std::ostream& err, const std::string& message) {
     err << "veltrane-bake: " << message << "\nRun with --help for more information.\n";
     return bakeBadUsage;
@@ -94,13 +120,11 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
                    "NAME=VALUE: set a parameter by its member name, after the preset; repeatable "
                    "(e.g. gridDetail=120, noiseOffset=1,2,3, enableCaves=1)")
         ->allow_extra_args(false);
-    int64_t seed = -1;
-    CLI::Option* seedOption =
-        app.add_option(
-               "--seed", seed,
-               "0 to 4294967295: set the noise, mountain and mask offsets from this seed as the app's "
-               "\"Seed\" field does (after --preset, before --set)")
-            ->check(CLI::Range(int64_t{0}, int64_t{4294967295}));
+    std::string seed;
+    CLI::Option* seedOption = app.add_option(
+        "--seed", seed,
+        "0 to 4294967295, in decimal: set the noise, mountain and mask offsets from this seed as the app's "
+        "\"Seed\" field does (after --preset, before --set)");
     app.add_option("--erode", erode, "sphere generator: erosion batches to run after generating, or 'all'");
     CLI::Option* outputOption = app.add_option("-o,--output", options.outputPath,
                                                "write the mesh; the format follows the extension: "
@@ -129,6 +153,11 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     app.add_option("--brick-cells", options.brickCells,
                    "--tiles: cubes per brick edge, one leaf tile each (default 64)")
         ->check(CLI::Range(4, 4096));
+    std::string maxVertices;
+    app.add_option(
+        "--max-vertices", maxVertices,
+        "marching cubes: stop the build once the mesh has more vertices than this (default: as many "
+        "as the free memory holds when the build starts)");
     app.add_flag("--quiet", options.quiet, "no progress lines on standard error");
     app.add_flag("--stats-json", options.statsJson, "print the summary as one JSON object");
     app.add_flag("--list-parameters", listOnly, "list every parameter with its allowed range, then exit");
@@ -138,13 +167,18 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
         app.parse(reversed);
     } catch (const CLI::ParseError& failure) {
         // CLI11 reports help and usage errors by exception; its own exit
-        // codes are folded into this tool's two.
+        // codes are folded into this tool's two. An error is written as
+        // CLI11 would, with the arguments it quotes made printable.
+        if (failure.get_exit_code() != 0) {
+            err << printableMessage(failure.what()) << "\nRun with --help for more information.\n";
+            return bakeBadUsage;
+        }
         std::ostringstream helpText;
         std::ostringstream errorText;
-        const int code = app.exit(failure, helpText, errorText);
+        app.exit(failure, helpText, errorText);
         out << helpText.str();
         err << errorText.str();
-        return code == 0 ? bakeDone : bakeBadUsage;
+        return bakeDone;
     }
 
     if (listOnly) {
@@ -165,19 +199,33 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
     }
     options.generatorGiven = generatorOption->count() > 0;
     if (seedOption->count() > 0) {
-        options.seed = static_cast<uint32_t>(seed);
+        int64_t value = 0;
+        if (!parseCount(seed, value) || value > int64_t{UINT32_MAX}) {
+            return usageError(err, "--seed expects a decimal whole number 0 to 4294967295, got \"" +
+                                       printableExcerpt(seed) + "\"");
+        }
+        options.seed = static_cast<uint32_t>(value);
     }
     parseGeneratorName(generator, options.generator);
+    if (!maxVertices.empty()) {
+        int64_t value = 0;
+        if (!parseCount(maxVertices, value) || value < 1) {
+            return usageError(err, "--max-vertices expects a decimal whole number of at least 1, got \"" +
+                                       printableExcerpt(maxVertices) + "\"");
+        }
+        options.maxVertices = static_cast<size_t>(value);
+    }
     if (!erode.empty()) {
         if (erode == "all") {
             options.erodeAll = true;
         } else if (!parseCount(erode, options.erodeBatches)) {
-            return usageError(err, "--erode expects a number of batches or 'all', got \"" + erode + "\"");
+            return usageError(err, "--erode expects a number of batches or 'all', got \"" +
+                                       printableExcerpt(erode) + "\"");
         }
     }
     if (!options.outputPath.empty() && !meshFormatFromPath(options.outputPath, options.outputFormat)) {
-        return usageError(err, "cannot tell the mesh format of \"" + options.outputPath +
-                                   "\": the output must end in .obj, .ply or .glb");
+        return usageError(err, "cannot tell the mesh format of " + quotedPath(options.outputPath) +
+                                   ": the output must end in .obj, .ply or .glb");
     }
     if (options.lodLevels > 1 && (options.outputPath.empty() || options.raw)) {
         return usageError(err, "--lod needs a mesh output (-o FILE) and no --raw");
@@ -186,11 +234,12 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
         return usageError(err, "--plain and --brick-cells apply to --tiles only");
     }
     if (!options.heightmapPath.empty() && !endsWithPng(options.heightmapPath)) {
-        return usageError(err,
-                          "--heightmap writes PNG files: \"" + options.heightmapPath + "\" must end in .png");
+        return usageError(err, "--heightmap writes PNG files: " + quotedPath(options.heightmapPath) +
+                                   " must end in .png");
     }
     if (!options.pngPath.empty() && !endsWithPng(options.pngPath)) {
-        return usageError(err, "--png writes PNG files: \"" + options.pngPath + "\" must end in .png");
+        return usageError(err,
+                          "--png writes PNG files: " + quotedPath(options.pngPath) + " must end in .png");
     }
     if (!size.empty()) {
         if (options.pngPath.empty()) {
@@ -198,7 +247,8 @@ std::optional<int> parseBakeOptions(const std::vector<std::string>& args, BakeOp
         }
         if (!parseSize(size, options.pngWidth, options.pngHeight)) {
             return usageError(err, "--size expects WIDTHxHEIGHT with each side 1 to " +
-                                       std::to_string(largestImageSide) + ", got \"" + size + "\"");
+                                       std::to_string(largestImageSide) + ", got \"" +
+                                       printableExcerpt(size) + "\"");
         }
     }
     return std::nullopt;

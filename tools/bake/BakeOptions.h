@@ -18,6 +18,7 @@ enum BakeExit : int {
     bakeFailed = 1,    // a runtime failure: I/O, memory, no GL context
     bakeBadUsage = 2,  // bad options or bad input; nothing was written
     bakeEmptyMesh = 3, // the parameters give no surface at all; nothing was written
+    bakeNotFinite = 4, // a value to be written is not a finite number; nothing was written
 };
 
 struct BakeOptions {
@@ -38,11 +39,12 @@ struct BakeOptions {
     int pngHeight = 1000;
     std::string savePresetPath;  // --save-preset, empty if none
     std::string shaderDirectory; // --shaders; empty: ./Resources/Shaders, else the source tree's
-    bool quiet = false;          // --quiet: no progress on stderr
-    bool statsJson = false;      // --stats-json: summary as one JSON object
-    std::string tilesPath;       // --tiles: a 3D Tiles tileset into this folder, empty if none
-    bool plainTiles = false;     // --plain: tiles with float attributes, no compression
-    int32_t brickCells = 64;     // --brick-cells: cubes per brick edge (a leaf tile each)
+    size_t maxVertices = 0;  // --max-vertices: a marching-cubes mesh's vertex budget; 0: what memory holds
+    bool quiet = false;      // --quiet: no progress on stderr
+    bool statsJson = false;  // --stats-json: summary as one JSON object
+    std::string tilesPath;   // --tiles: a 3D Tiles tileset into this folder, empty if none
+    bool plainTiles = false; // --plain: tiles with float attributes, no compression
+    int32_t brickCells = 64; // --brick-cells: cubes per brick edge (a leaf tile each)
 };
 
 // Parses the arguments (without the program name). Returns the exit code to

@@ -13,10 +13,12 @@ namespace {
 
 using DisplayAvailable = bool (*)(std::string* error);
 using Render = bool (*)(Planet* planet, const RenderRequest* request, std::ostream* err, std::string* error);
+using ShaderFilesReadable = bool (*)(const std::string* shaderDirectory, std::string* error);
 
 struct Plugin {
     DisplayAvailable displayAvailable = nullptr;
     Render render = nullptr;
+    ShaderFilesReadable shaderFilesReadable = nullptr;
     std::string failure; // why it could not be loaded; empty once loaded
 };
 
@@ -46,7 +48,9 @@ const Plugin& plugin() {
         p.displayAvailable =
             reinterpret_cast<DisplayAvailable>(dlsym(handle, "veltranePictureDisplayAvailable"));
         p.render = reinterpret_cast<Render>(dlsym(handle, "veltranePictureRender"));
-        if (p.displayAvailable == nullptr || p.render == nullptr) {
+        p.shaderFilesReadable =
+            reinterpret_cast<ShaderFilesReadable>(dlsym(handle, "veltranePictureShaderFilesReadable"));
+        if (p.displayAvailable == nullptr || p.render == nullptr || p.shaderFilesReadable == nullptr) {
             p.failure = "the picture plug-in " + path + " is not the one this tool was built with";
         }
         return p;
@@ -63,6 +67,15 @@ bool displayAvailable(std::string& error) {
         return false;
     }
     return p.displayAvailable(&error);
+}
+
+bool shaderFilesReadable(const std::string& shaderDirectory, std::string& error) {
+    const Plugin& p = plugin();
+    if (!p.failure.empty()) {
+        error = p.failure;
+        return false;
+    }
+    return p.shaderFilesReadable(&shaderDirectory, &error);
 }
 
 bool renderPlanetPng(Planet& planet, const RenderRequest& request, std::ostream& err, std::string& error) {

@@ -24,6 +24,10 @@ struct RenderRequest {
 // renderPlanetPng would give.
 bool displayAvailable(std::string& error);
 
+// Whether the four shader files --png needs can be read from the folder
+// (empty: the default one). False with the message renderPlanetPng would give.
+bool shaderFilesReadable(const std::string& shaderDirectory, std::string& error);
+
 // Uploads the planet's mesh into a fresh GL context, draws one frame and
 // writes it. False with a message when the plug-in cannot be loaded, no GL
 // context can be had (no display: run under Xvfb), a shader does not build,

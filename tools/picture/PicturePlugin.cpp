@@ -12,6 +12,7 @@
 #include <GLFW/glfw3.h>
 
 #include "LibraryLines.h"
+#include "files/PrintableText.h"
 #include "render/Mesh.h"
 #include "render/Shader.h"
 #include "sphere/Planet.h"
@@ -40,6 +41,17 @@ std::string shaderFolder(const std::string& requested) {
         return "Resources/Shaders";
     }
     return VELTRANE_SOURCE_DIR "/Resources/Shaders";
+}
+
+bool shaderFilesIn(const std::string& folder, std::string& error) {
+    for (const char* name : {"vertex.glsl", "fragment.glsl", "FinalVertex.glsl", "StarfieldFragment.glsl"}) {
+        const std::string file = folder + "/" + name;
+        if (!readable(file)) {
+            error = "cannot read the shader file " + quotedPath(file) + " (use --shaders FOLDER)";
+            return false;
+        }
+    }
+    return true;
 }
 
 bool linked(const Shader& shader) {
@@ -81,16 +93,13 @@ bool drawAndWrite(Planet& planet, const RenderRequest& request, const std::strin
     }
 
     LibraryOutputCapture library(libraryLinesTo(err));
+    if (!shaderFilesIn(folder, error)) {
+        return false;
+    }
     const std::string vertex = folder + "/vertex.glsl";
     const std::string fragment = folder + "/fragment.glsl";
     const std::string finalVertex = folder + "/FinalVertex.glsl";
     const std::string starfield = folder + "/StarfieldFragment.glsl";
-    for (const std::string& file : {vertex, fragment, finalVertex, starfield}) {
-        if (!readable(file)) {
-            error = "cannot read the shader file " + file + " (use --shaders FOLDER)";
-            return false;
-        }
-    }
     Shader planetShader(vertex.c_str(), fragment.c_str());
     Shader finalShader(finalVertex.c_str(), starfield.c_str());
     if (!linked(planetShader) || !linked(finalShader)) {
@@ -193,6 +202,11 @@ __attribute__((visibility("default"))) bool veltranePictureDisplayAvailable(std:
 __attribute__((visibility("default"))) bool
 veltranePictureRender(Planet* planet, const RenderRequest* request, std::ostream* err, std::string* error) {
     return render(*planet, *request, *err, *error);
+}
+
+__attribute__((visibility("default"))) bool
+veltranePictureShaderFilesReadable(const std::string* shaderDirectory, std::string* error) {
+    return shaderFilesIn(shaderFolder(*shaderDirectory), *error);
 }
 
 } // extern "C"

@@ -1,6 +1,6 @@
 // Escaping and cutting of outside text for messages: one pass over at most
 // `limit` bytes, so the cost does not depend on how long the text is.
-#include "params/PrintableText.h"
+#include "files/PrintableText.h"
 
 std::string printableExcerpt(std::string_view text, size_t limit) {
     static constexpr char hexDigits[] = "0123456789abcdef";
@@ -24,4 +24,10 @@ std::string printableExcerpt(std::string_view text, size_t limit) {
         result += "... (" + std::to_string(text.size()) + " bytes)";
     }
     return result;
+}
+
+std::string quotedPath(std::string_view path) {
+    std::string quoted(1, '"');
+    quoted.append(printableExcerpt(path, printablePathBytes)).push_back('"');
+    return quoted;
 }

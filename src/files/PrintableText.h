@@ -15,3 +15,10 @@ constexpr size_t printableExcerptBytes = 64;
 // "ab\x1b[31m" for the bytes a, b, ESC, [, 3, 1, m; cut after limit source
 // bytes as "abc... (20000 bytes)".
 std::string printableExcerpt(std::string_view text, size_t limit = printableExcerptBytes);
+
+// Longest path quoted in a message, in source bytes: room for a real path,
+// but a bounded line.
+constexpr size_t printablePathBytes = 200;
+
+// A path for a message: in double quotes, escaped and cut like an excerpt.
+std::string quotedPath(std::string_view path);

@@ -177,3 +177,17 @@ TEST(BakeOutput, EmptyMeshGlbIsStillValid) {
     const ValidatorResult validation = validateGlb(scratch / "empty.glb", scratch);
     EXPECT_EQ(validation.exitCode, 0) << validation.summary;
 }
+
+TEST(BakeOutput, NamesTheNoiseLayersPastFloatPrecisionAndOnlyThose) {
+    ScratchFolder scratch;
+    const RunResult plain = bake({"--set", smallGrid}, scratch);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.err.find("precision"), std::string::npos) << plain.err;
+
+    const RunResult spiky = bake({"--set", smallGrid, "--set", "noiseRoughnessBase=368", "--set",
+                                  "noiseRoughnessScalar=4.488", "--set", "noiseLayers=8"},
+                                 scratch);
+    ASSERT_EQ(spiky.exitCode, 0) << spiky.err;
+    EXPECT_NE(spiky.err.find("note: Noise layer 8 of 8 passes float precision"), std::string::npos)
+        << spiky.err;
+}

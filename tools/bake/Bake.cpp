@@ -36,6 +36,7 @@
 #include "marching/MarchingCubes.h"
 #include "marching/MeshBudget.h"
 #include "mesh/BuildStages.h"
+#include "params/NoisePrecision.h"
 #include "params/PlanetParameters.h"
 #include "params/Seed.h"
 #include "sphere/ErosionBatch.h"
@@ -497,6 +498,11 @@ int bake(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     if (!options.tilesPath.empty() && !checkTilesFolder(options.tilesPath, error)) {
         return fail(err, bakeFailed, error);
+    }
+
+    // admitted values that push noise layers past float precision: said, not refused
+    if (const std::string warning = noisePrecisionWarning(*planet); !warning.empty()) {
+        err << "veltrane-bake: note: " << warning << "\n";
     }
 
     Progress progress(err, !options.quiet && isatty(STDERR_FILENO) == 1);

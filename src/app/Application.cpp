@@ -126,11 +126,29 @@ bool Application::init() {
     glfwSetWindowUserPointer(window, this);
     glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
         auto* app = static_cast<Application*>(glfwGetWindowUserPointer(w));
-        app->inputQueue.push(InputEvent{false, key, scancode, action, mods, 0});
+        InputEvent event;
+        event.key = key;
+        event.scancode = scancode;
+        event.action = action;
+        event.mods = mods;
+        app->inputQueue.push(event);
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int codepoint) {
         auto* app = static_cast<Application*>(glfwGetWindowUserPointer(w));
-        app->inputQueue.push(InputEvent{true, 0, 0, 0, 0, codepoint});
+        InputEvent event;
+        event.character = true;
+        event.codepoint = codepoint;
+        app->inputQueue.push(event);
+    });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+        auto* app = static_cast<Application*>(glfwGetWindowUserPointer(w));
+        InputEvent event;
+        event.mouse = true;
+        event.key = button;
+        event.action = action;
+        event.mods = mods;
+        glfwGetCursorPos(w, &event.x, &event.y);
+        app->inputQueue.push(event);
     });
     ImGui_ImplOpenGL3_Init("#version 440");
 
@@ -205,9 +223,19 @@ bool Application::run() {
         const auto frameStart = std::chrono::steady_clock::now();
         glfwPollEvents();
 
-        inputQueue.deliverFrame([this](const InputEvent& event) {
+        bool clicked = false;
+        double clickX = 0.0;
+        double clickY = 0.0;
+        inputQueue.deliverFrame([&](const InputEvent& event) {
             if (event.character) {
                 ImGui_ImplGlfw_CharCallback(window, event.codepoint);
+            } else if (event.mouse) {
+                if (event.key >= 0 && event.key < static_cast<int>(std::size(queuedMouseDown))) {
+                    queuedMouseDown[event.key] = event.action == GLFW_PRESS;
+                }
+                clicked = true;
+                clickX = event.x;
+                clickY = event.y;
             } else {
                 ImGui_ImplGlfw_KeyCallback(window, event.key, event.scancode, event.action, event.mods);
             }
@@ -216,6 +244,14 @@ bool Application::run() {
         activity.eventArrived = activity.eventArrived || !inputQueue.empty();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        // the buttons as the queue has delivered them, at the place they changed
+        ImGuiIO& io = ImGui::GetIO();
+        for (size_t b = 0; b < std::size(queuedMouseDown); ++b) {
+            io.MouseDown[b] = queuedMouseDown[b];
+        }
+        if (clicked) {
+            io.MousePos = ImVec2(static_cast<float>(clickX), static_cast<float>(clickY));
+        }
         noteInput();
         ImGui::NewFrame();
         guiHadKeyboardAtStart = guiHasKeyboard();
@@ -279,7 +315,7 @@ void Application::noteInput() {
 void Application::paceFrame(std::chrono::steady_clock::time_point frameStart) {
     // a widget held still (a slider under a resting mouse) or a field being typed into
     activity.inputHeld = activity.inputHeld || ImGui::IsAnyItemActive() || guiHasKeyboard();
-    activity.animating = !fileWindow.pendingScreenshot.empty() ||
+    activity.animating = !fileWindow.pendingScreenshot.empty() || fileWindow.exportRunning() ||
                          (planet->kind() == GeneratorKind::Sphere && !session().erosionPaused &&
                           !planet->erosionHalted && planet->dropletsDone < planet->dropletBudget);
     activity.buildRunning = liveRebuild.builder.busy();

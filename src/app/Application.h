@@ -63,7 +63,8 @@ public:
     EditSession sessions[2];              // indexed by GeneratorKind
     EditorWindow editorWindow;
     WindowArranger windowArranger; // keeps the Editor and File windows apart at any window size
-    InputQueue inputQueue;         // the GUI's keys and characters, handed over a frame's share at a time
+    InputQueue inputQueue; // the GUI's keys, characters and buttons, handed over a frame's share at a time
+    bool queuedMouseDown[5] = {}; // the mouse buttons as the queue has delivered them
     KeyRouter keyRouter;
     KeyCommands keyCommands;            // what this frame's keys asked for (set by processInput)
     bool guiHadKeyboardAtStart = false; // the GUI held the keyboard when this frame began

@@ -90,6 +90,20 @@ void FileWindow::draw(Planet& planet) {
     const float labelWidth = ImGui::CalcTextSize("LOD levels").x + ImGui::GetStyle().ItemInnerSpacing.x;
     ImGui::SetNextItemWidth(std::max(40.0f, ImGui::GetContentRegionAvail().x - labelWidth));
     ImGui::SliderInt("LOD levels", &lodLevels, 1, maxLodLevels, "%d", ImGuiSliderFlags_AlwaysClamp);
+    // a finished export reports like any action; a running one can be cancelled
+    bool exported = false;
+    std::string exportMessage;
+    if (exporting.takeResult(exported, exportMessage)) {
+        report(exported, exportMessage);
+    }
+    if (exporting.running()) {
+        ImGui::Text("Exporting %s ... %.0f s", printableExcerpt(exporting.file()).c_str(),
+                    exporting.runningSeconds());
+        ImGui::SameLine();
+        if (ImGui::Button("Cancel export")) {
+            exporting.cancel();
+        }
+    }
     if (!replaceQuestion.empty()) {
         ImGui::PushTextWrapPos(0.0f);
         ImGui::TextColored(ImVec4(1.0f, 0.85f, 0.4f, 1.0f), "%s", replaceQuestion.c_str());
@@ -151,7 +165,7 @@ void FileWindow::run(Action action, Planet& planet, const std::string& file) {
         savePreset(planet, file);
         break;
     case Action::ExportMesh:
-        exportMesh(planet, file);
+        startExport(planet, file);
         break;
     case Action::Screenshot:
         requestScreenshot(file);
@@ -212,16 +226,23 @@ bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
     if (!exportPlanet(file, format, planet, ExportOptions{false, lodLevels}, written, error)) {
         return report(false, "Export mesh failed: " + error);
     }
-    std::string text = "Exported " + std::to_string(written[0].vertices) + " vertices and " +
-                       std::to_string(written[0].triangles) + " triangles to " + file;
-    if (written.size() > 1) {
-        text += ", and " + std::to_string(written.size() - 1) + " coarser levels beside it:";
-        for (size_t level = 1; level < written.size(); ++level) {
-            text += (level > 1 ? ", " : " ") + written[level].path + " (" +
-                    std::to_string(written[level].triangles) + " triangles)";
-        }
+    return report(true, exportedText(written, file));
+}
+
+bool FileWindow::startExport(const Planet& planet, const std::string& file) {
+    MeshFormat format;
+    if (file.empty()) {
+        return report(false, "Export mesh failed: no file name given (the path is empty)");
     }
-    return report(true, text);
+    if (!meshFormatFromPath(file, format)) {
+        return report(false, "Export mesh failed: " + file + " must end in .glb, .obj or .ply");
+    }
+    if (!exporting.start(planet, file, format, ExportOptions{false, lodLevels})) {
+        return report(false, "Export mesh: the export to " + exporting.file() + " is still running");
+    }
+    message.clear();
+    std::cout << "Exporting " << file << " in the background" << std::endl;
+    return true;
 }
 
 bool FileWindow::exportHeightmap(const Planet& planet, const std::string& file) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BackgroundExport.h"
 #include "app/WindowLayout.h"
 
 class Planet;
@@ -41,7 +42,13 @@ public:
     // Sets the planet to its generator's defaults overridden by the preset's
     // values, and sets regenerate; or changes nothing when the preset is bad.
     bool loadPreset(Planet& planet, const std::string& file);
+    // Exports at once, on this thread.
     bool exportMesh(const Planet& planet, const std::string& file);
+    // The "Export mesh" button: the export runs on a thread of its own (see
+    // BackgroundExport) and reports when it ends; false when it cannot start.
+    bool startExport(const Planet& planet, const std::string& file);
+    // An export is running (the window keeps drawing to show its end).
+    bool exportRunning() const { return exporting.running(); }
     // The path must end in .png; see writeHeightmap for the files written.
     bool exportHeightmap(const Planet& planet, const std::string& file);
     // Checks the name; the picture is taken by the next afterFrameDrawn.
@@ -60,4 +67,5 @@ private:
     void run(Action action, Planet& planet, const std::string& file);
     Action waitingAction = Action::SavePreset; // what "Replace" runs
     std::string waitingFile;                   // on which path
+    BackgroundExport exporting;                // the mesh export running off this thread, if any
 };

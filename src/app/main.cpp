@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/BackgroundExport.h"
 
 // veltrane [preset.json]: the window starts with the preset's planet, or the
 // defaults when there is none (or it cannot be read).
@@ -21,5 +22,13 @@ int main(int argc, char** argv) {
     }
     const bool drewEveryFrame = application->run();
     application.reset();
-    return drewEveryFrame ? EXIT_SUCCESS : EXIT_FAILURE;
+    const int status = drewEveryFrame ? EXIT_SUCCESS : EXIT_FAILURE;
+    // note: an export still running was cancelled with the window; its
+    // thread must not meet the program's static destruction, and its unnamed
+    // files go with the process
+    if (BackgroundExport::anyRunning()) {
+        std::cout.flush();
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -87,4 +87,31 @@ TEST(InputQueue, differentKeysShareAFrame) {
     EXPECT_EQ(frames(queue), (std::vector<std::string>{"k340+ k257+ ", "k257- k340- "}));
 }
 
+TEST(InputQueue, aClickAfterTypingArrivesAfterTheTypedKeys) {
+    InputQueue queue;
+    for (char c : std::string("gg")) {
+        queue.push(key(c, press));
+        queue.push(character(c));
+        queue.push(key(c, release));
+    }
+    InputEvent click;
+    click.mouse = true;
+    click.key = 0;
+    click.action = press;
+    queue.push(click);
+    click.action = release;
+    queue.push(click);
+    std::vector<std::string> order;
+    while (!queue.empty()) {
+        queue.deliverFrame([&](const InputEvent& e) {
+            order.push_back(e.mouse ? (e.action == press ? "down" : "up") : e.character ? "char" : "key");
+        });
+        order.push_back("|");
+    }
+    // each change of g waits for the frame after the last one, and the click waits behind them
+    const std::vector<std::string> expected = {"key", "char", "|",    "key", "|",  "key", "char",
+                                               "|",   "key",  "down", "|",   "up", "|"};
+    EXPECT_EQ(order, expected);
+}
+
 } // namespace

@@ -19,6 +19,9 @@ class HashedWriter {
 public:
     explicit HashedWriter(AtomicFile& target) : file(target) {}
     void write(const void* data, size_t size) {
+        if (size == 0) {
+            return; // note: an empty array's data() may be null
+        }
         file.write(data, size);
         hash.add(data, size);
     }
@@ -35,6 +38,9 @@ public:
     bool read(void* out, size_t size) {
         if (data.size() - at < size) {
             return false;
+        }
+        if (size == 0) {
+            return true; // note: an empty array's data() may be null, which memcpy must never get
         }
         std::memcpy(out, data.data() + at, size);
         at += size;

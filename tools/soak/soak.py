@@ -417,6 +417,10 @@ class Soak:
         return line is not None and line.startswith("Loaded preset " + name)
 
     def save_preset(self):
+        # the File window asks before it replaces a file; a fresh name each time saves at once
+        path = os.path.join(self.run_dir, "saved.json")
+        if os.path.exists(path):
+            os.remove(path)
         before = self.file_button("saved.json", 0)
         line = self.wait_for_line(before, lambda l: l.startswith(("Saved preset ", "Save preset failed: ")),
                                   CONFIRM_SECONDS)

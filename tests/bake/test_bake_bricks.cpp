@@ -1,5 +1,10 @@
 // The brick commands run as a user runs them: plan, bricks in several tasks,
 // merge, against the single bake's files byte for byte; and their refusals.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "BakeTestSupport.h"
@@ -88,4 +93,48 @@ TEST(BakeBricks, refusesOtherParametersATaskOutOfRangeAndAMissingBrick) {
     const RunResult status = bake({"status", fresh}, scratch);
     EXPECT_EQ(status.exitCode, 0);
     EXPECT_NE(status.out.find("time left: about"), std::string::npos) << status.out;
+}
+
+// The reduce step after the brick tasks: a tileset from the brick folder has
+// the tiles of the one-machine --tiles, the same leaves' triangles, and names
+// a brick that is missing.
+TEST(BakeBricks, tilesFromBricksHaveTheOneMachineTilesetsTilesAndLeaves) {
+    ScratchFolder scratch;
+    const std::string dir = (scratch / "planet").string();
+    planAndBake(scratch, dir, caves, 2);
+    const RunResult fromBricks =
+        bake({"tiles", dir, "-o", (scratch / "bricked").string(), "--plain"}, scratch);
+    ASSERT_EQ(fromBricks.exitCode, 0) << fromBricks.err;
+    const RunResult single = bake(
+        with({"--quiet", "--brick-cells", "32", "--plain", "--tiles", (scratch / "single").string()}, caves),
+        scratch);
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    // the same leaf counts in both summaries
+    const std::string leaves = fromBricks.out.substr(fromBricks.out.find("leaf vertices ") + 14);
+    const std::string counts = leaves.substr(0, leaves.find(" |"));
+    EXPECT_NE(single.out.find("vertices " + counts), std::string::npos) << fromBricks.out << "\n"
+                                                                        << single.out;
+    // the same tiles, level by level
+    for (const char* level : {"tiles/0", "tiles/1", "tiles/2"}) {
+        std::vector<std::string> bricked, whole;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch / "bricked" / level)) {
+            bricked.push_back(entry.path().filename().string());
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(scratch / "single" / level)) {
+            whole.push_back(entry.path().filename().string());
+        }
+        std::sort(bricked.begin(), bricked.end());
+        std::sort(whole.begin(), whole.end());
+        EXPECT_EQ(bricked, whole) << level;
+    }
+
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/bricks")) {
+        if (entry.path().extension() == ".brick") {
+            std::filesystem::remove(entry.path());
+            break;
+        }
+    }
+    const RunResult missing = bake({"tiles", dir, "-o", (scratch / "again").string()}, scratch);
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.err.find(".brick"), std::string::npos) << missing.err;
 }

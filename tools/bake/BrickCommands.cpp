@@ -6,6 +6,7 @@
 // Data lives in the folder only, so tasks on any machines that share it (or
 // copy it back) take part; see src/bricks/README.md for its layout.
 #include "BrickCommands.h"
+#include "TilesCommand.h"
 
 #include <charconv>
 #include <cmath>
@@ -337,6 +338,31 @@ int merge(const std::string& dir, const std::string& outputPath, bool raw, bool 
     return bakeDone;
 }
 
+int tiles(const std::string& dir, const std::string& folder, bool plain, bool quiet, std::ostream& out,
+          std::ostream& err) {
+    BrickPlan plan;
+    std::string error;
+    if (!readManifest(dir, plan, error)) {
+        return fail(err, bakeBadUsage, error);
+    }
+    if (!checkTilesFolder(folder, error)) {
+        return fail(err, bakeFailed, error);
+    }
+    MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
+    if (!applyPlanParameters(plan, planet, error)) {
+        return fail(err, bakeBadUsage, error);
+    }
+    TilesWritten written;
+    const TilesRequest request{folder, plain, plan.brickCells, !quiet};
+    if (!writeBrickTiles(dir, plan, planet, request, err, written, error)) {
+        return fail(err, bakeFailed, error);
+    }
+    out << "tiled " << plan.bricks.size() << " bricks: leaf vertices " << written.leafVertices
+        << " triangles " << written.leafTriangles << " | wrote " << folder << "/tileset.json | peak RSS "
+        << fixed(peakResidentMegabytes(), 1) << " MB\n";
+    return bakeDone;
+}
+
 } // namespace
 
 bool isBrickCommand(const std::vector<std::string>& args) {
@@ -349,7 +375,7 @@ bool isBrickCommand(const std::vector<std::string>& args) {
         return false;
     }
     const std::string& name = args[first];
-    return name == "plan" || name == "brick" || name == "status" || name == "merge";
+    return name == "plan" || name == "brick" || name == "status" || name == "merge" || name == "tiles";
 }
 
 int runBrickCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -403,6 +429,16 @@ int runBrickCommand(const std::vector<std::string>& args, std::ostream& out, std
     mergeCommand->add_flag("--raw", raw, "the mesh exactly as generated, as the bake's --raw");
     mergeCommand->add_flag("--quiet", quiet, "no progress lines");
 
+    std::string tilesDir;
+    std::string tilesFolder;
+    bool plainTiles = false;
+    CLI::App* tilesCommand = app.add_subcommand("tiles", "a 3D Tiles tileset from the baked bricks");
+    tilesCommand->add_option("DIR", tilesDir, "the planned folder, every brick done")->required();
+    tilesCommand->add_option("-o,--output", tilesFolder, "the tileset's folder (created when missing)")
+        ->required();
+    tilesCommand->add_flag("--plain", plainTiles, "plain tiles (float attributes, no compression)");
+    tilesCommand->add_flag("--quiet", quiet, "no per-level lines");
+
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
@@ -422,6 +458,9 @@ int runBrickCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     if (statusCommand->parsed()) {
         return status(statusDir, out, err);
+    }
+    if (tilesCommand->parsed()) {
+        return tiles(tilesDir, tilesFolder, plainTiles, quiet, out, err);
     }
     return merge(mergeDir, outputPath, raw, quiet, out, err);
 }

@@ -9,6 +9,8 @@
 #include <map>
 #include <utility>
 
+#include "bricks/BrickFile.h"
+#include "bricks/BrickPlan.h"
 #include "exchange/SurfaceColour.h"
 #include "marching/MarchingCubes.h"
 #include "tiles/BrickCut.h"
@@ -27,23 +29,22 @@ bool checkTilesFolder(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool writePlanetTiles(const Planet& planet, const TilesRequest& request, std::ostream& err,
-                      TilesWritten& written, std::string& error) {
-    if (planet.kind() != GeneratorKind::MarchingCubes) {
-        error = "--tiles needs the marching-cubes generator";
-        return false;
-    }
+namespace {
+
+// Adds the bricks to a new tileset, one at a time (coloured as the export
+// colours vertices), builds its levels and reports them. nextBrick fills the
+// next brick and returns true, or returns false at the end (with error set
+// when it failed).
+template <typename NextBrick>
+bool buildTileset(const Planet& planet, const TileLattice& lattice, const TilesRequest& request,
+                  std::ostream& err, TilesWritten& written, std::string& error, NextBrick&& nextBrick) {
     const auto start = std::chrono::steady_clock::now();
-    const auto& marchingCubes = static_cast<const MarchingCubes&>(planet);
-    TileLattice lattice;
-    lattice.gridDetail = marchingCubes.gridDetail;
-    lattice.brickCells = request.brickCells;
     TilesetBuilder builder;
     if (!builder.begin(request.folder, lattice, TilesetOptions{request.plain}, error)) {
         return false;
     }
-    std::vector<LeafBrick> bricks = cutIntoBricks(planet.vertices, planet.indices, lattice);
-    for (LeafBrick& brick : bricks) {
+    LeafBrick brick;
+    while (nextBrick(brick)) {
         for (Vertex& v : brick.vertices) {
             v.colour = surfaceColour(planet, v.position, v.normal);
         }
@@ -52,10 +53,9 @@ bool writePlanetTiles(const Planet& planet, const TilesRequest& request, std::os
         if (!builder.addLeaf(brick, error)) {
             return false;
         }
-        std::vector<Vertex>().swap(brick.vertices);
-        std::vector<uint32_t>().swap(brick.indices);
+        brick = LeafBrick();
     }
-    if (!builder.finish(error)) {
+    if (!error.empty() || !builder.finish(error)) {
         return false;
     }
     if (request.report) {
@@ -89,4 +89,50 @@ bool writePlanetTiles(const Planet& planet, const TilesRequest& request, std::os
         err << line << std::flush;
     }
     return true;
+}
+
+} // namespace
+
+bool writePlanetTiles(const Planet& planet, const TilesRequest& request, std::ostream& err,
+                      TilesWritten& written, std::string& error) {
+    if (planet.kind() != GeneratorKind::MarchingCubes) {
+        error = "--tiles needs the marching-cubes generator";
+        return false;
+    }
+    const auto& marchingCubes = static_cast<const MarchingCubes&>(planet);
+    TileLattice lattice;
+    lattice.gridDetail = marchingCubes.gridDetail;
+    lattice.brickCells = request.brickCells;
+    std::vector<LeafBrick> bricks = cutIntoBricks(planet.vertices, planet.indices, lattice);
+    size_t next = 0;
+    return buildTileset(planet, lattice, request, err, written, error, [&](LeafBrick& brick) {
+        if (next == bricks.size()) {
+            return false;
+        }
+        brick = std::move(bricks[next++]);
+        return true;
+    });
+}
+
+bool writeBrickTiles(const std::string& directory, const BrickPlan& plan, const MarchingCubes& planet,
+                     const TilesRequest& request, std::ostream& err, TilesWritten& written,
+                     std::string& error) {
+    TileLattice lattice;
+    lattice.gridDetail = plan.gridDetail;
+    lattice.brickCells = plan.brickCells;
+    size_t next = 0;
+    return buildTileset(planet, lattice, request, err, written, error, [&](LeafBrick& brick) {
+        if (next == plan.bricks.size()) {
+            return false;
+        }
+        const BrickCoords coords = plan.bricks[next++].brick;
+        BrickCoords read{};
+        if (!readBrickMesh(brickFilePath(directory, coords), brick.vertices, brick.indices, read, error)) {
+            return false;
+        }
+        brick.bx = read.x;
+        brick.by = read.y;
+        brick.bz = read.z;
+        return true;
+    });
 }

@@ -1,12 +1,15 @@
 // --tiles: the built marching-cubes mesh cut into bricks of the lattice and
-// written as a 3D Tiles tileset (src/tiles), on one machine.
+// written as a 3D Tiles tileset (src/tiles), on one machine; and `tiles DIR`,
+// the same from a folder of baked bricks (the reduce step after the brick tasks).
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 
+class MarchingCubes;
 class Planet;
+struct BrickPlan;
 
 struct TilesRequest {
     std::string folder;      // the tileset's folder (created when missing)
@@ -27,3 +30,12 @@ bool checkTilesFolder(const std::string& folder, std::string& error);
 // generator's). False with a message on any failure.
 bool writePlanetTiles(const Planet& planet, const TilesRequest& request, std::ostream& err,
                       TilesWritten& written, std::string& error);
+
+// The tileset of a folder of baked bricks (`veltrane-bake tiles DIR -o OUT`):
+// each brick is read, coloured and added as a leaf in turn, so memory is that
+// of one brick plus the tiles being joined. planet carries the plan's
+// parameters (for the colours). False with a message naming a missing or
+// damaged brick.
+bool writeBrickTiles(const std::string& directory, const BrickPlan& plan, const MarchingCubes& planet,
+                     const TilesRequest& request, std::ostream& err, TilesWritten& written,
+                     std::string& error);

@@ -10,10 +10,10 @@
 
 #include <memory>
 
-#include "sphere/ErosionBatch.h"
 #include "reference/ErosionReference.h"
-#include "sphere/Planet.h"
 #include "reference/SphereReference.h"
+#include "sphere/ErosionBatch.h"
+#include "sphere/Planet.h"
 
 namespace {
 

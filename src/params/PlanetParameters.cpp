@@ -13,8 +13,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "marching/MarchingCubes.h"
 #include "files/PrintableText.h"
+#include "marching/MarchingCubes.h"
 #include "sphere/Planet.h"
 
 namespace {

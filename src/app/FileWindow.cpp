@@ -97,7 +97,7 @@ void FileWindow::draw(Planet& planet) {
         report(exported, exportMessage);
     }
     if (exporting.running()) {
-        ImGui::Text("Exporting %s ... %.0f s", printableExcerpt(exporting.file()).c_str(),
+        ImGui::Text("Exporting %s ... %.0f s", quotedPath(exporting.file()).c_str(),
                     exporting.runningSeconds());
         ImGui::SameLine();
         if (ImGui::Button("Cancel export")) {
@@ -149,9 +149,8 @@ void FileWindow::start(Action action, Planet& planet, const std::string& file) {
         if (!written.empty() && std::filesystem::exists(written, error)) {
             waitingAction = action;
             waitingFile = file;
-            replaceQuestion.assign(1, '"');
-            replaceQuestion.append(printableExcerpt(written));
-            replaceQuestion.append("\" exists. Replace it?");
+            replaceQuestion = quotedPath(written);
+            replaceQuestion.append(" exists. Replace it?");
             return;
         }
     }
@@ -212,13 +211,20 @@ bool FileWindow::loadPreset(Planet& planet, const std::string& file) {
     return report(true, "Loaded preset " + file);
 }
 
-bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
-    MeshFormat format;
+bool FileWindow::meshFormatOf(const std::string& file, MeshFormat& format) {
     if (file.empty()) {
         return report(false, "Export mesh failed: no file name given (the path is empty)");
     }
     if (!meshFormatFromPath(file, format)) {
         return report(false, "Export mesh failed: " + file + " must end in .glb, .obj or .ply");
+    }
+    return true;
+}
+
+bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
+    MeshFormat format;
+    if (!meshFormatOf(file, format)) {
+        return false;
     }
     // Every format takes levels: each coarser one goes to a file beside this one.
     std::vector<WrittenMesh> written;
@@ -231,11 +237,8 @@ bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
 
 bool FileWindow::startExport(const Planet& planet, const std::string& file) {
     MeshFormat format;
-    if (file.empty()) {
-        return report(false, "Export mesh failed: no file name given (the path is empty)");
-    }
-    if (!meshFormatFromPath(file, format)) {
-        return report(false, "Export mesh failed: " + file + " must end in .glb, .obj or .ply");
+    if (!meshFormatOf(file, format)) {
+        return false;
     }
     if (!exporting.start(planet, file, format, ExportOptions{false, lodLevels})) {
         return report(false, "Export mesh: the export to " + exporting.file() + " is still running");

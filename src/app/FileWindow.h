@@ -62,6 +62,8 @@ public:
 
 private:
     bool report(bool succeeded, const std::string& text);
+    // The export format the path's extension names; false, reported, when it names none.
+    bool meshFormatOf(const std::string& file, MeshFormat& format);
     // Runs the action, or asks first when it would replace a file.
     void start(Action action, Planet& planet, const std::string& file);
     void run(Action action, Planet& planet, const std::string& file);

@@ -58,31 +58,29 @@ const Plugin& plugin() {
     return loaded;
 }
 
+// The loaded plug-in, or null with the reason it could not be loaded.
+const Plugin* loadedPlugin(std::string& error) {
+    const Plugin& p = plugin();
+    if (!p.failure.empty()) {
+        error = p.failure;
+        return nullptr;
+    }
+    return &p;
+}
+
 } // namespace
 
 bool displayAvailable(std::string& error) {
-    const Plugin& p = plugin();
-    if (!p.failure.empty()) {
-        error = p.failure;
-        return false;
-    }
-    return p.displayAvailable(&error);
+    const Plugin* p = loadedPlugin(error);
+    return p != nullptr && p->displayAvailable(&error);
 }
 
 bool shaderFilesReadable(const std::string& shaderDirectory, std::string& error) {
-    const Plugin& p = plugin();
-    if (!p.failure.empty()) {
-        error = p.failure;
-        return false;
-    }
-    return p.shaderFilesReadable(&shaderDirectory, &error);
+    const Plugin* p = loadedPlugin(error);
+    return p != nullptr && p->shaderFilesReadable(&shaderDirectory, &error);
 }
 
 bool renderPlanetPng(Planet& planet, const RenderRequest& request, std::ostream& err, std::string& error) {
-    const Plugin& p = plugin();
-    if (!p.failure.empty()) {
-        error = p.failure;
-        return false;
-    }
-    return p.render(&planet, &request, &err, &error);
+    const Plugin* p = loadedPlugin(error);
+    return p != nullptr && p->render(&planet, &request, &err, &error);
 }

@@ -9,12 +9,17 @@
 //
 // Grid sizes 50, 100 and 200 run by default; --large adds the rebuild and
 // both builds at 600 (the reference takes minutes and about 1 GB of memory).
+// --designer-sets times the window's rebuild of every designer set at 200
+// against the straightforward build and the default planet, in one run
+// (the straightforward builds take several minutes together).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -29,6 +34,7 @@
 #include "marching/ReferencePolygonise.h"
 #include "mesh/BuildStages.h"
 #include "output/LibraryOutput.h"
+#include "params/DesignerSets.h"
 #include "params/ParameterSets.h"
 
 namespace {
@@ -256,6 +262,76 @@ void BM_WindowRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One warm rebuild through the window's builder, as an edit asks for it.
+double windowRebuildSeconds(PlanetBuilder& builder, MarchingCubes& planet) {
+    const auto start = std::chrono::steady_clock::now();
+    builder.requestBuild(captureSettings(planet), BuildKind::Full);
+    builder.waitUntilIdle();
+    std::optional<BuildResult> result = builder.takeFinished();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::swap(planet.vertices, result->vertices);
+    std::swap(planet.indices, result->indices);
+    builder.recycle(std::move(result->vertices), std::move(result->indices));
+    return seconds;
+}
+
+// The default planet's warm rebuild at 200, the middle of nine.
+double defaultRebuildSeconds() {
+    static const double seconds = [] {
+        PlanetBuilder builder;
+        auto planet = deferredGenerator(200);
+        std::vector<double> times;
+        for (int n = 0; n < 10; ++n) {
+            times.push_back(windowRebuildSeconds(builder, *planet));
+        }
+        times.erase(times.begin()); // the first one grows the arrays
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }();
+    return seconds;
+}
+
+// A designer set's warm rebuild at 200 through the window's builder; once
+// per set, the straightforward build of the same set. Counters: the oracle's
+// time and how many times faster the rebuild is, the rebuild against the
+// default planet's (measured in the same run), and what the fast build
+// evaluated: samples whose sign needed noise, exact values, noise terms and
+// noise terms per sample that needed any.
+void BM_DesignerSet(benchmark::State& state, const DesignerSet& set) {
+    auto planet = deferredGenerator(200);
+    std::string error;
+    if (!applyDesignerSet(set, *planet, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double defaultSeconds = defaultRebuildSeconds();
+    PlanetBuilder builder;
+    windowRebuildSeconds(builder, *planet); // grows the arrays
+    double total = 0.0;
+    for (auto _ : state) {
+        const double seconds = windowRebuildSeconds(builder, *planet);
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const double fastSeconds = total / static_cast<double>(state.iterations());
+    BuildCounts counts;
+    planet->buildMeshArrays({nullptr, nullptr, &counts});
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(planet->buildReferenceMeshArrays());
+    const double oracleSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["oracle_ms"] = oracleSeconds * 1e3;
+    state.counters["times_faster"] = oracleSeconds / fastSeconds;
+    state.counters["default_ms"] = defaultSeconds * 1e3;
+    state.counters["vs_default"] = fastSeconds / defaultSeconds;
+    const double byNoise = static_cast<double>(counts.signByNoise.load());
+    state.counters["sign_by_noise"] = byNoise;
+    state.counters["exact_values"] = static_cast<double>(counts.exactValues.load());
+    state.counters["noise_terms"] = static_cast<double>(counts.terrainNoiseTerms.load());
+    state.counters["terms_per_sample"] =
+        byNoise > 0.0 ? static_cast<double>(counts.terrainNoiseTerms.load()) / byNoise : 0.0;
+}
+
 BENCHMARK(BM_ReferenceBuild)
     ->Arg(100)
     ->Arg(200)
@@ -269,9 +345,12 @@ BENCHMARK(BM_ReferenceBuild)
 int main(int argc, char** argv) {
     std::vector<char*> arguments;
     bool large = false;
+    bool designer = false;
     for (int n = 0; n < argc; ++n) {
         if (std::strcmp(argv[n], "--large") == 0) {
             large = true;
+        } else if (std::strcmp(argv[n], "--designer-sets") == 0) {
+            designer = true;
         } else {
             arguments.push_back(argv[n]);
         }
@@ -294,6 +373,15 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->MeasureProcessCPUTime();
+    }
+    if (designer) {
+        for (const DesignerSet& set : designerSets()) {
+            benchmark::RegisterBenchmark(("BM_DesignerSet/" + std::string(set.name)).c_str(), BM_DesignerSet,
+                                         set)
+                ->Iterations(5)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());

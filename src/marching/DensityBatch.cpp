@@ -149,24 +149,25 @@ void DensitySampler::maskTerms(const SampleBatch& samples, const int32_t* ids, i
     }
 }
 
-void DensitySampler::maskValues(const SampleBatch& samples, const int32_t* ids, int32_t count,
-                                float* out) const {
+int64_t DensitySampler::maskValues(const SampleBatch& samples, const int32_t* ids, int32_t count,
+                                   float* out) const {
     if (mountainsAlwaysZero || maskIsConstant) {
         std::fill_n(out, count, mountainsAlwaysZero ? 0.0f : constantMask);
-        return;
+        return 0;
     }
     maskTerms(samples, ids, count, out);
+    return count;
 }
 
-void DensitySampler::mountainParts(const SampleBatch& samples, const int32_t* ids, int32_t count, float* mask,
-                                   float* ridge) const {
+int64_t DensitySampler::mountainParts(const SampleBatch& samples, const int32_t* ids, int32_t count,
+                                      float* mask, float* ridge) const {
     if (mountainsAlwaysZero) {
         std::fill_n(mask, count, 0.0f);
         std::fill_n(ridge, count, 0.0f);
-        return;
+        return 0;
     }
     BatchScratch& s = scratch(static_cast<size_t>(count));
-    maskValues(samples, ids, count, mask);
+    int64_t terms = maskValues(samples, ids, count, mask);
     int32_t withMountains = 0;
     for (int32_t q = 0; q < count; ++q) {
         ridge[q] = 0.0f;
@@ -176,14 +177,16 @@ void DensitySampler::mountainParts(const SampleBatch& samples, const int32_t* id
         }
     }
     float* const values = s.noise.data();
-    ridgeTerms(samples, s.slots.data(), withMountains, values);
+    terms += ridgeTerms(samples, s.slots.data(), withMountains, values);
     for (int32_t n = 0; n < withMountains; ++n) {
         ridge[s.next[n]] = values[n];
     }
+    return terms;
 }
 
-void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
-                                float* out) const {
+int64_t DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
+                                   float* out) const {
+    int64_t terms = 0;
     BatchScratch& s = scratch(static_cast<size_t>(count));
     for (int32_t q = 0; q < count; ++q) {
         s.ridgeSum[q] = 0.0f;
@@ -191,6 +194,16 @@ void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, 
     }
     // ridgeTerm's steps, one layer at a time for every sample
     for (int32_t layer = 0; layer < detailLevel; ++layer) {
+        const float amplitude = ridgeAmplitude[layer];
+        if (ridgeZero[layer]) {
+            // noise +-0 at every sample: no noise call and no power
+            for (int32_t q = 0; q < count; ++q) {
+                s.ridgeSum[q] =
+                    s.ridgeSum[q] +
+                    terrain::ridgeStep(terrain::ridgeBaseAtZeroNoise, gain, s.ridgeWeight[q]) * amplitude;
+            }
+            continue;
+        }
         const float frequency = ridgeFrequency[layer];
         for (int32_t q = 0; q < count; ++q) {
             const int32_t p = ids[q];
@@ -200,7 +213,7 @@ void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, 
         }
         noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), s.ridgeNoise.data(),
                              static_cast<size_t>(count));
-        const float amplitude = ridgeAmplitude[layer];
+        terms += count;
         for (int32_t q = 0; q < count; ++q) {
             // note: powf stays the scalar libm call, lane by lane
             s.ridgeSum[q] = s.ridgeSum[q] +
@@ -210,6 +223,7 @@ void DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, 
     for (int32_t q = 0; q < count; ++q) {
         out[q] = terrain::mountainFromRidgeSum(s.ridgeSum[q], mountainHeight, baseHeight);
     }
+    return terms;
 }
 
 sampling::ThresholdTerms DensitySampler::thresholdTerms() const {
@@ -282,6 +296,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     // straight to the noise terms, in classify's order
     float* const shapeNoiseValues = s.shapeNoise.data();
     shapeNoisePacked(x, y, z, count, shapeNoiseValues);
+    int64_t mountainTerms = 0;
     if (!mountainsAlwaysZero) {
         for (int32_t p = 0; p < count; ++p) {
             s.slots[p] = p;
@@ -290,7 +305,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
             ridge[p] = 0.0f;
             ridgeKnown[p] = 0;
         }
-        maskValues(samples, s.slots.data(), count, mask);
+        mountainTerms += maskValues(samples, s.slots.data(), count, mask);
         if (!maskIsConstant) {
             for (int32_t p = 0; p < count; ++p) {
                 mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask[p])};
@@ -310,7 +325,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
                 ridgeKnown[p] = 1;
             }
         }
-        ridgeTerms(samples, s.slots.data(), withMountains, values);
+        mountainTerms += ridgeTerms(samples, s.slots.data(), withMountains, values);
         for (int32_t q = 0; q < withMountains; ++q) {
             const int32_t p = s.slots[q];
             ridge[p] = values[q];
@@ -337,7 +352,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
                                            mountainsAlwaysZero ? nullptr : mountainHigh};
     sampling::sumThresholds(thresholdTerms(), inputs, count, radius, shape, sumAbove, sumBelow);
     const sampling::PackedSamples packed{id, px, py, pz, partialSum, sumAbove, sumBelow};
-    int64_t terms = count;
+    int64_t terms = count + mountainTerms;
     int32_t pendingCount = count;
     for (int32_t layer = 0;; ++layer) {
         const double rest = remaining[layer];
@@ -405,7 +420,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
             s.slots[withMountains++] = p;
         }
     }
-    ridgeTerms(samples, s.slots.data(), withMountains, values);
+    terms += ridgeTerms(samples, s.slots.data(), withMountains, values);
     for (int32_t n = 0; n < withMountains; ++n) {
         ridge[s.slots[n]] = values[n];
     }
@@ -547,7 +562,7 @@ int64_t DensitySampler::exactBatch(const float* x, const float* y, const float* 
     for (int32_t q = 0; q < count; ++q) {
         everySample[q] = q;
     }
-    mountainParts(SampleBatch{px, py, pz, nullptr, count}, everySample, count, mask, ridge);
+    terms += mountainParts(SampleBatch{px, py, pz, nullptr, count}, everySample, count, mask, ridge);
     for (int32_t q = 0; q < count; ++q) {
         SampleRecord record{0.0f, shape[q], sum[q], static_cast<int16_t>(layers), 0, 0};
         completeExactFrom(px[q], py[q], pz[q], terrainFromParts(shape[q], sum[q], mask[q], ridge[q]), record);

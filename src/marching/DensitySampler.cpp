@@ -36,6 +36,7 @@
 #include "marching/FiniteDensity.h"
 #include "marching/MarchingCubes.h"
 #include "noise/NoiseBounds.h"
+#include "noise/ZeroNoiseBox.h"
 
 using namespace density;
 
@@ -65,6 +66,22 @@ double DensitySampler::largestArgument(double frequency, double shift, const flo
     const double largestOffset =
         std::max({std::fabs(double{offset[0]}), std::fabs(double{offset[1]}), std::fabs(double{offset[2]})});
     return (gridHalfExtent + shift) * std::fabs(frequency) + largestOffset;
+}
+
+bool DensitySampler::ridgeNoiseIsZero(float frequency) const {
+    // the ridge's noise point at the grid's two extremes on each axis, with
+    // ridgeTerm's float operations: every sample's point lies between them
+    float low[3];
+    float high[3];
+    for (int32_t a = 0; a < 3; ++a) {
+        const float fromLowest =
+            (static_cast<float>(-gridHalfExtent) + ridgeShift) * frequency + mountainOffset[a];
+        const float fromHighest =
+            (static_cast<float>(gridHalfExtent) + ridgeShift) * frequency + mountainOffset[a];
+        low[a] = std::min(fromLowest, fromHighest);
+        high[a] = std::max(fromLowest, fromHighest);
+    }
+    return noise::noiseIsZeroOverBox(noise, low, high);
 }
 
 double DensitySampler::noiseBound(double largestArgument) const {
@@ -112,6 +129,7 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
     bool sequencesFinite = true;
     double amplitudeTotal = 0.0;
     double ridgeMagnitude = 0.0;
+    bool amplitudesNonNegative = true;
     if (tablesFit) {
         // the same float sequences as baseNoise and mountainNoise step through
         float frequency = planet.noiseRoughnessBase;
@@ -140,9 +158,13 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
             ridgeAmplitude[layer] = amplitude;
             sequencesFinite = sequencesFinite && finite(frequency) && finite(amplitude);
             // a ridge layer is pow(|1 - |n||, power) times a weight in [0, 1]:
-            // within [0, max(1, |n| - 1)^power] when power > 0
+            // within [0, max(1, |n| - 1)^power] when power > 0, and exactly the
+            // weight where the noise is +-0 at every sample
+            ridgeZero[layer] = ridgeNoiseIsZero(frequency);
             const double reach = largestArgument(frequency, ridgeShift, mountainOffset);
-            const double layerHigh = std::pow(std::max(1.0, noiseBound(reach) - 1.0), double{power});
+            const double layerHigh =
+                ridgeZero[layer] ? 1.0 : std::pow(std::max(1.0, noiseBound(reach) - 1.0), double{power});
+            amplitudesNonNegative = amplitudesNonNegative && amplitude >= 0.0f;
             ridgeSumLow += std::min(0.0, amplitude * layerHigh);
             ridgeSumHigh += std::max(0.0, amplitude * layerHigh);
             frequency = frequency * planet.detailLacunarity;
@@ -186,8 +208,11 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
         maskHigh = std::max(0.0, double{constantMask});
         mountainsAlwaysZero = std::max(0.0f, constantMask) == 0.0f;
     }
-    // a ridge that is never above 0 makes the term +0 whatever the mask
-    mountainsAlwaysZero = mountainsAlwaysZero || ridgeHigh <= 0.0;
+    // a ridge that is never above 0 makes the term +0 whatever the mask; so
+    // does a height of at most 0 over a sum of non-negative layers with no
+    // positive base height (the double sum is then <= 0, whatever margin)
+    const bool ridgeNeverPositive = amplitudesNonNegative && mountainHeight <= 0.0f && baseHeight <= 0.0f;
+    mountainsAlwaysZero = mountainsAlwaysZero || ridgeHigh <= 0.0 || ridgeNeverPositive;
     mountainHighAll = mountainsAlwaysZero ? 0.0 : std::max(0.0, ridgeHigh) * std::max(0.0, maskHigh);
 
     const double shapeBound = noiseBound(largestArgument(basePlanetNoiseFrequency, 0.0, shapeOffset));
@@ -250,9 +275,13 @@ float DensitySampler::ridgeTerm(float x, float y, float z) const {
     float weight = 1.0f;
     for (int32_t layer = 0; layer < detailLevel; ++layer) {
         const float frequency = ridgeFrequency[layer];
-        const float n = noise.getNoise(px * frequency + mountainOffset[0], py * frequency + mountainOffset[1],
-                                       pz * frequency + mountainOffset[2]);
-        sum = sum + terrain::ridgeLayer(n, power, gain, weight) * ridgeAmplitude[layer];
+        const float base = ridgeZero[layer]
+                               ? terrain::ridgeBaseAtZeroNoise
+                               : terrain::ridgeBase(noise.getNoise(px * frequency + mountainOffset[0],
+                                                                   py * frequency + mountainOffset[1],
+                                                                   pz * frequency + mountainOffset[2]),
+                                                    power);
+        sum = sum + terrain::ridgeStep(base, gain, weight) * ridgeAmplitude[layer];
     }
     return terrain::mountainFromRidgeSum(sum, mountainHeight, baseHeight);
 }

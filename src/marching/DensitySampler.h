@@ -94,6 +94,8 @@ private:
     // Largest |argument| a noise term gets at a grid sample: (127.5 + shift) *
     // |frequency| + the largest |offset|.
     double largestArgument(double frequency, double shift, const float offset[3]) const;
+    // Whether the ridge layer of this frequency has noise +-0 at every sample.
+    bool ridgeNoiseIsZero(float frequency) const;
     // |noise| <= this for arguments up to largestArgument (NoiseBounds.h).
     double noiseBound(double largestArgument) const;
     float shapeTerm(float x, float y, float z) const;
@@ -124,15 +126,17 @@ private:
     float terrainFromParts(float shape, float sum, float mask, float ridge) const;
     // ridgeTerm at the batch samples ids[0 .. count), into out: each layer's
     // noise for all of them at once, powf per sample.
-    void ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
+    // Returns the noise terms evaluated.
+    int64_t ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     // The mask and the ridge at the batch samples ids[0 .. count), as
     // terrainFromParts reads them: the ridge only where max(0, mask) is not
     // +0 (0 elsewhere), each term in one batch; both 0 when the mountain
-    // term is +0 everywhere.
-    void mountainParts(const SampleBatch& samples, const int32_t* ids, int32_t count, float* mask,
-                       float* ridge) const;
-    // The mask at the batch samples ids[0 .. count) as terrainFrom reads it.
-    void maskValues(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
+    // term is +0 everywhere. Returns the noise terms evaluated.
+    int64_t mountainParts(const SampleBatch& samples, const int32_t* ids, int32_t count, float* mask,
+                          float* ridge) const;
+    // The mask at the batch samples ids[0 .. count) as terrainFrom reads it;
+    // returns the noise terms evaluated.
+    int64_t maskValues(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     void addBaseLayer(int32_t layer, float x, float y, float z, float& sum) const;
     float maskTerm(float x, float y, float z) const;
     float ridgeTerm(float x, float y, float z) const;
@@ -163,6 +167,7 @@ private:
     float mountainFrequency, detailLacunarity, detailPersistence;
     float baseFrequency[maxLayers], baseAmplitude[maxLayers];
     float ridgeFrequency[maxLayers], ridgeAmplitude[maxLayers];
+    bool ridgeZero[maxLayers] = {}; // the layer's noise is +-0 at every sample: its ridge is the weight
 
     // proof
     bool provable = false;            // the bounds below hold for these parameters

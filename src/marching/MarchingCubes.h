@@ -44,11 +44,12 @@ struct DensityGrid {
 
 // What a fast build had to evaluate, for benchmarks and the bake's statistics.
 struct BuildCounts {
-    std::atomic<int64_t> samples{0};           // grid samples, (gridDetail + 1)^3
-    std::atomic<int64_t> signByRadius{0};      // signs proven from the radius alone
-    std::atomic<int64_t> signByNoise{0};       // signs that needed noise terms
-    std::atomic<int64_t> exactValues{0};       // corners of cut cubes: samples the polygoniser reads exactly
-    std::atomic<int64_t> terrainNoiseTerms{0}; // shape and base-layer noise evaluations
+    std::atomic<int64_t> samples{0};      // grid samples, (gridDetail + 1)^3
+    std::atomic<int64_t> signByRadius{0}; // signs proven from the radius alone
+    std::atomic<int64_t> signByNoise{0};  // signs that needed noise terms
+    std::atomic<int64_t> exactValues{0};  // corners of cut cubes: samples the polygoniser reads exactly
+    std::atomic<int64_t> terrainNoiseTerms{
+        0}; // shape, base-layer, mask and ridge noise evaluations (no cave terms)
 };
 
 // How a caller steers a mesh build that may run on another thread.

@@ -22,16 +22,24 @@ constexpr float meshHalfExtent = 1.15f; // the marching-cubes grid 0..gridDetail
 // One ridge layer: |1 - |n|| raised to power (the C library's powf, never a
 // vector approximation), times the weight the layer before left; the weight
 // for the next layer is that times gain, clamped to [0, 1]. Returns the
-// layer's ridge before its amplitude.
-inline float ridgeLayer(float n, float power, float gain, float& weight) {
-    float ridge = std::pow(std::fabs(1.0f - std::fabs(n)), power);
-    ridge = ridge * weight;
+// layer's ridge before its amplitude. Split in two so that a layer whose
+// noise is known to be +-0 can skip the power: pow(1, power) is exactly 1.
+inline float ridgeBase(float n, float power) {
+    return std::pow(std::fabs(1.0f - std::fabs(n)), power);
+}
+inline float ridgeStep(float base, float gain, float& weight) {
+    const float ridge = base * weight;
     float next = ridge * gain;
     next = next > 0.0f ? next : 0.0f;
     next = next < 1.0f ? next : 1.0f;
     weight = next;
     return ridge;
 }
+inline float ridgeLayer(float n, float power, float gain, float& weight) {
+    return ridgeStep(ridgeBase(n, power), gain, weight);
+}
+// ridgeBase of a noise value of +-0, for every power (C's pow(1, y) is 1).
+constexpr float ridgeBaseAtZeroNoise = 1.0f;
 
 // The mountain term from its ridge sum: only sum * mountainHeight is single
 // precision; the scale and the base height are applied in double and

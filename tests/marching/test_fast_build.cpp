@@ -11,6 +11,7 @@
 
 #include "MarchingTestSupport.h"
 #include "noise/NoiseGenerator.h"
+#include "params/DesignerSets.h"
 #include "params/PlanetParameters.h"
 
 namespace {
@@ -176,12 +177,37 @@ TEST(FastBuild, matchesTheReferenceWithEveryParameterAtItsPanelBounds) {
     }
 }
 
+// The sets designers reach first, mountains among them, whose upper ridge
+// layers are known to be 0 without noise; an even and an odd grid each.
+TEST(FastBuild, matchesTheReferenceOverTheDesignerSets) {
+    for (const DesignerSet& set : designerSets()) {
+        for (const int32_t grid : {36, 51}) {
+            expectSameMesh({set.name, grid, [&](MarchingCubes& p) {
+                                std::string error;
+                                ASSERT_TRUE(applyDesignerSet(set, p, error)) << error;
+                            }});
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(FastBuild, anotherNoiseKindFallsBackToExactValues) {
     expectSameMesh({"Perlin noise", 24, [](MarchingCubes& p) { p.noiseSettings.noiseType = Perlin; }});
 }
 
 TEST(FastBuild, matchesTheReferenceAtTheDefaultGrid) {
     expectSameMesh({"defaults at 200", 200, [](MarchingCubes&) {}});
+    bool found = false;
+    for (const DesignerSet& set : designerSets()) {
+        if (std::string(set.name) == "caves with mountains") {
+            found = true;
+            expectSameMesh({"caves with mountains at 200", 200, [&](MarchingCubes& p) {
+                                std::string error;
+                                ASSERT_TRUE(applyDesignerSet(set, p, error)) << error;
+                            }});
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST(FastBuild, aCancelledBuildStopsAndTheNextOneCompletes) {

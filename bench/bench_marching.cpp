@@ -275,28 +275,13 @@ double windowRebuildSeconds(PlanetBuilder& builder, MarchingCubes& planet) {
     return seconds;
 }
 
-// The default planet's warm rebuild at 200, the middle of nine.
-double defaultRebuildSeconds() {
-    static const double seconds = [] {
-        PlanetBuilder builder;
-        auto planet = deferredGenerator(200);
-        std::vector<double> times;
-        for (int n = 0; n < 10; ++n) {
-            times.push_back(windowRebuildSeconds(builder, *planet));
-        }
-        times.erase(times.begin()); // the first one grows the arrays
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }();
-    return seconds;
-}
-
-// A designer set's warm rebuild at 200 through the window's builder; once
-// per set, the straightforward build of the same set. Counters: the oracle's
-// time and how many times faster the rebuild is, the rebuild against the
-// default planet's (measured in the same run), and what the fast build
-// evaluated: samples whose sign needed noise, exact values, noise terms and
-// noise terms per sample that needed any.
+// A designer set's warm rebuild at 200 through the window's builder,
+// alternating with the default planet's, so that both see the same load;
+// once per set, the straightforward build of the same set. Counters: the
+// oracle's time and how many times faster the rebuild is, the default's
+// rebuild and the set's against it, and what the fast build evaluated:
+// samples whose sign needed noise, exact values, noise terms and noise terms
+// per sample that needed any.
 void BM_DesignerSet(benchmark::State& state, const DesignerSet& set) {
     auto planet = deferredGenerator(200);
     std::string error;
@@ -304,15 +289,20 @@ void BM_DesignerSet(benchmark::State& state, const DesignerSet& set) {
         state.SkipWithError(error.c_str());
         return;
     }
-    const double defaultSeconds = defaultRebuildSeconds();
+    auto defaultPlanet = deferredGenerator(200);
     PlanetBuilder builder;
-    windowRebuildSeconds(builder, *planet); // grows the arrays
+    PlanetBuilder defaultBuilder;
+    windowRebuildSeconds(builder, *planet); // each grows its arrays
+    windowRebuildSeconds(defaultBuilder, *defaultPlanet);
     double total = 0.0;
+    double defaultTotal = 0.0;
     for (auto _ : state) {
         const double seconds = windowRebuildSeconds(builder, *planet);
         state.SetIterationTime(seconds);
         total += seconds;
+        defaultTotal += windowRebuildSeconds(defaultBuilder, *defaultPlanet);
     }
+    const double defaultSeconds = defaultTotal / static_cast<double>(state.iterations());
     const double fastSeconds = total / static_cast<double>(state.iterations());
     BuildCounts counts;
     planet->buildMeshArrays({nullptr, nullptr, &counts});

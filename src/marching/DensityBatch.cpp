@@ -33,6 +33,7 @@ struct BatchScratch {
     std::vector<float> px, py, pz, packedSum, above, below; // the samples in play, packed
     std::vector<float> shapeNoise;
     std::vector<uint8_t> ridgeKnown;
+    std::vector<DensitySampler::RidgeVerdict> verdict;
     std::vector<double> mountainHigh, mountainLow;
     std::vector<int32_t> aboveIds, solidIds;
     std::vector<int32_t> pending, next, slots, everySample;
@@ -44,6 +45,7 @@ struct BatchScratch {
                 v->resize(count);
             }
             ridgeKnown.resize(count);
+            verdict.resize(count);
             // whole vectors are stored past the last sample
             const size_t padded = count + sampling::vectorSlack;
             for (std::vector<float>* v :
@@ -267,6 +269,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     double* const mountainHigh = s.mountainHigh.data();
     double* const mountainLow = s.mountainLow.data();
     uint8_t* const ridgeKnown = s.ridgeKnown.data();
+    RidgeVerdict* const verdict = s.verdict.data();
 
     // The samples still in play are kept packed (sampling::PackedSamples), so
     // that each layer is one pass of vector lanes that drops the decided ones
@@ -320,18 +323,31 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
         const double baseWidth = (1.0 + negativeBaseFactor) * remaining[0] * std::fabs(double{noiseScale});
         int32_t withMountains = 0;
         for (int32_t p = 0; p < count; ++p) {
+            verdict[p] = RidgeVerdict::Open;
             if (std::max(0.0f, mask[p]) != 0.0f && mountainHigh[p] > baseWidth) {
                 s.slots[withMountains++] = p;
-                ridgeKnown[p] = 1;
             }
         }
-        mountainTerms += ridgeTerms(samples, s.slots.data(), withMountains, values);
+        if (ridgeFirstApplies()) {
+            // layer by layer: many of them are decided before the last
+            mountainTerms +=
+                ridgeFirst(RidgeFirstBatch{x, y, z, shapeNoiseValues, mask, s.slots.data(), withMountains,
+                                           floatAtLeast(remaining[0]), ridge, verdict});
+        } else {
+            mountainTerms += ridgeTerms(samples, s.slots.data(), withMountains, values);
+            for (int32_t q = 0; q < withMountains; ++q) {
+                ridge[s.slots[q]] = values[q];
+                verdict[s.slots[q]] = RidgeVerdict::Exact;
+            }
+        }
         for (int32_t q = 0; q < withMountains; ++q) {
             const int32_t p = s.slots[q];
-            ridge[p] = values[q];
-            const float mountain = std::max(0.0f, values[q]) * std::max(0.0f, mask[p]);
-            mountainHigh[p] = mountain;
-            mountainLow[p] = mountain;
+            if (verdict[p] == RidgeVerdict::Exact) {
+                ridgeKnown[p] = 1;
+                const float mountain = mountainTerm(ridge[p], mask[p]);
+                mountainHigh[p] = mountain;
+                mountainLow[p] = mountain;
+            }
         }
     }
 
@@ -351,6 +367,18 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
                                            mountainsAlwaysZero ? nullptr : mountainLow,
                                            mountainsAlwaysZero ? nullptr : mountainHigh};
     sampling::sumThresholds(thresholdTerms(), inputs, count, radius, shape, sumAbove, sumBelow);
+    if (!mountainsAlwaysZero) {
+        // what the ridge alone decided: the first base step takes these
+        // thresholds as proof whatever the sum
+        for (int32_t p = 0; p < count; ++p) {
+            if (verdict[p] == RidgeVerdict::Above) {
+                sumAbove[p] = INFINITY;
+            } else if (verdict[p] == RidgeVerdict::Solid) {
+                sumAbove[p] = -INFINITY;
+                sumBelow[p] = -INFINITY;
+            }
+        }
+    }
     const sampling::PackedSamples packed{id, px, py, pz, partialSum, sumAbove, sumBelow};
     int64_t terms = count + mountainTerms;
     int32_t pendingCount = count;

@@ -164,6 +164,7 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
             const double reach = largestArgument(frequency, ridgeShift, mountainOffset);
             const double layerHigh =
                 ridgeZero[layer] ? 1.0 : std::pow(std::max(1.0, noiseBound(reach) - 1.0), double{power});
+            ridgeLayerHigh[layer] = layerHigh;
             amplitudesNonNegative = amplitudesNonNegative && amplitude >= 0.0f;
             ridgeSumLow += std::min(0.0, amplitude * layerHigh);
             ridgeSumHigh += std::max(0.0, amplitude * layerHigh);
@@ -212,6 +213,10 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
     // does a height of at most 0 over a sum of non-negative layers with no
     // positive base height (the double sum is then <= 0, whatever margin)
     const bool ridgeNeverPositive = amplitudesNonNegative && mountainHeight <= 0.0f && baseHeight <= 0.0f;
+    ridgeMonotone = amplitudesNonNegative && mountainHeight >= 0.0f;
+    if (ridgeMonotone) {
+        boundRidgeRests();
+    }
     mountainsAlwaysZero = mountainsAlwaysZero || ridgeHigh <= 0.0 || ridgeNeverPositive;
     mountainHighAll = mountainsAlwaysZero ? 0.0 : std::max(0.0, ridgeHigh) * std::max(0.0, maskHigh);
 
@@ -305,7 +310,7 @@ float DensitySampler::terrainFromParts(float shape, float sum, float mask, float
     float terrain = shape - sum * noiseScale;
     // note: a +0 mask makes the term +0 (the ridge is finite), and t - (+0) is t
     if (!mountainsAlwaysZero && std::max(0.0f, mask) != 0.0f) {
-        terrain = terrain - std::max(0.0f, ridge) * std::max(0.0f, mask);
+        terrain = terrain - mountainTerm(ridge, mask);
     }
     if (terrain > terrainCap) {
         terrain = capDepth ? terrainCap : terrain * uncappedDepthFactor;

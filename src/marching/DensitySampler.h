@@ -80,6 +80,30 @@ public:
     // Returns the terrain noise terms evaluated.
     int64_t exactBatch(const float* x, const float* y, const float* z, int32_t count, float* out,
                        const PartialSums* partial = nullptr) const;
+    // What the ridge taken layer by layer says of a sample (RidgeFirst.cpp).
+    enum class RidgeVerdict : uint8_t { Open, Above, Solid, Exact };
+    // The samples of a classification batch whose ridge goes first: the
+    // batch's points, shape noise and mask by batch index; ids[0 .. count)
+    // the samples; rest the float bound of the whole base sum. Fills
+    // verdict[p] for each of them, and ridge[p] (the exact ridge term) for
+    // those left Exact.
+    struct RidgeFirstBatch {
+        const float* x;
+        const float* y;
+        const float* z;
+        const float* shapeNoise;
+        const float* mask;
+        const int32_t* ids;
+        int32_t count;
+        float rest;
+        float* ridge;
+        RidgeVerdict* verdict;
+    };
+    // Whether ridgeFirst's bounds hold for these parameters.
+    bool ridgeFirstApplies() const;
+    // Takes the ridge layer by layer, dropping each sample as soon as its
+    // mountain interval decides it; returns the noise terms evaluated.
+    int64_t ridgeFirst(const RidgeFirstBatch& batch) const;
     // Whether the bound covers these parameters; when not, classify evaluates
     // every sample exactly.
     bool boundsApply() const { return provable; }
@@ -102,6 +126,12 @@ private:
     // shapeTerm's arithmetic on a shape noise value
     float shapeFromNoise(float shapeNoise) const {
         return noiseScale * density::shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
+    }
+    // Fills ridgeRestAtFullWeight and ridgeRestPerWeight (RidgeFirst.cpp).
+    void boundRidgeRests();
+    // The mountain term terrainFromParts subtracts, from the ridge term and the mask.
+    static float mountainTerm(float ridge, float mask) {
+        return std::max(0.0f, ridge) * std::max(0.0f, mask);
     }
     // The terms of the thresholds on the base sum (sampling::sumThresholds).
     sampling::ThresholdTerms thresholdTerms() const;
@@ -168,6 +198,12 @@ private:
     float baseFrequency[maxLayers], baseAmplitude[maxLayers];
     float ridgeFrequency[maxLayers], ridgeAmplitude[maxLayers];
     bool ridgeZero[maxLayers] = {}; // the layer's noise is +-0 at every sample: its ridge is the weight
+    double ridgeLayerHigh[maxLayers] = {}; // pow(|1 - |n||, power) <= this at every sample of the layer
+    bool ridgeMonotone = false;            // layers add >= 0 and the mountain term grows with the ridge sum
+    // what the ridge layers from k on add at most: with any weight, and per
+    // unit of the weight left for layer k
+    double ridgeRestAtFullWeight[maxLayers + 1] = {};
+    double ridgeRestPerWeight[maxLayers + 1] = {};
 
     // proof
     bool provable = false;            // the bounds below hold for these parameters

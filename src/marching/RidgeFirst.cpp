@@ -1,0 +1,199 @@
+// The ridge layer by layer for the samples where the mountains outweigh the
+// base shape: after each layer the mountain term's interval shrinks, and a
+// sample whose interval already decides its sign leaves without the layers
+// still to come (their noise and their powf).
+//
+// Bounds. Every layer adds ridge * amplitude >= +0 (non-negative amplitudes,
+// power > 0), and float addition of non-negative terms never decreases a sum,
+// so the float sum so far is a lower bound of the final one. Layer j adds at
+// most amplitude_j * W_j * L_j, where L_j bounds pow(|1 - |n||, power) (1 for
+// noise within [-1.02, 1.02] and for layers whose noise is 0) and W_j bounds
+// the weight: W = the weight now, then min(1, W * L_j * gain) layer by layer
+// (boundRidgeRests tabulates two bounds of that sum per layer).
+// The float evaluation stays within 2^-24 per operation of that, three
+// operations per layer; 1e-4 more covers it for every layer count the tables
+// hold. The mountain term max(0, mountainFromRidgeSum(S)) * max(0, mask) is a
+// chain of rounded operations, each non-decreasing in S when mountainHeight
+// >= 0, so evaluating it at the two ends of S bounds it.
+//
+// With the mountain interval the sample's thresholds on the base sum follow
+// (sumThresholds); a sample is decided when every base sum within the whole
+// base bound (+-remaining[0]) lands on one side, as the first base step would
+// test it.
+//
+// Cost: per layer, one batched noise call and one powf per sample still in
+// play, and one threshold pass before it; samples far from the surface leave
+// before the first layer or after one or two.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "marching/DensityConstants.h"
+#include "marching/DensitySampler.h"
+#include "marching/UndecidedSamples.h"
+#include "noise/NoiseBatch.h"
+
+using namespace density;
+
+namespace {
+
+constexpr double roundingRoom = 1e-4; // relative: the float ridge sum's rounding over up to 64 layers
+
+struct RidgeScratch {
+    std::vector<int32_t> id;
+    std::vector<float> x, y, z, shiftedX, shiftedY, shiftedZ, sum, weight, noise, mask, shapeNoise;
+    std::vector<float> radius, shape, above, below;
+    std::vector<double> low, high;
+
+    void reserve(size_t count) {
+        if (id.size() < count + sampling::vectorSlack) {
+            const size_t padded = count + sampling::vectorSlack;
+            id.resize(padded);
+            for (std::vector<float>* v : {&x, &y, &z, &shiftedX, &shiftedY, &shiftedZ, &sum, &weight, &noise,
+                                          &mask, &shapeNoise, &radius, &shape, &above, &below}) {
+                v->resize(padded);
+            }
+            low.resize(padded);
+            high.resize(padded);
+        }
+    }
+};
+
+RidgeScratch& ridgeScratch(size_t count) {
+    thread_local RidgeScratch buffers;
+    buffers.reserve(count);
+    return buffers;
+}
+
+// A float at least v (v >= 0), within a few ulps of it; +inf beyond the float range.
+float floatAbove(double v) {
+    const double raised = v + v * 0x1p-22;
+    return raised > static_cast<double>(FLT_MAX) ? INFINITY : static_cast<float>(raised);
+}
+
+} // namespace
+
+bool DensitySampler::ridgeFirstApplies() const {
+    return ridgeMonotone && noiseScale > 0.0f && !mountainsAlwaysZero;
+}
+
+void DensitySampler::boundRidgeRests() {
+    // rest(k, w) = sum over j >= k of amplitude_j * W_j * L_j, W_k = w and
+    // W_j+1 = min(1, W_j * L_j * gain): at most rest(k, 1), and at most w
+    // times the same sum without the min (linear in w)
+    const double feedback = std::max(0.0, double{gain});
+    ridgeRestAtFullWeight[detailLevel] = 0.0;
+    ridgeRestPerWeight[detailLevel] = 0.0;
+    for (int32_t k = detailLevel - 1; k >= 0; --k) {
+        double weight = 1.0;
+        double rest = 0.0;
+        for (int32_t j = k; j < detailLevel; ++j) {
+            const double ridge = weight * ridgeLayerHigh[j];
+            rest += double{ridgeAmplitude[j]} * ridge;
+            weight = std::min(1.0, ridge * feedback);
+        }
+        ridgeRestAtFullWeight[k] = rest;
+        ridgeRestPerWeight[k] = double{ridgeAmplitude[k]} * ridgeLayerHigh[k] +
+                                ridgeLayerHigh[k] * feedback * ridgeRestPerWeight[k + 1];
+    }
+}
+
+int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
+    const int32_t count = batch.count;
+    RidgeScratch& s = ridgeScratch(static_cast<size_t>(count));
+    int32_t* const id = s.id.data();
+    for (int32_t q = 0; q < count; ++q) {
+        const int32_t p = batch.ids[q];
+        id[q] = p;
+        s.x[q] = batch.x[p];
+        s.y[q] = batch.y[p];
+        s.z[q] = batch.z[p];
+        s.shiftedX[q] = batch.x[p] + ridgeShift;
+        s.shiftedY[q] = batch.y[p] + ridgeShift;
+        s.shiftedZ[q] = batch.z[p] + ridgeShift;
+        s.mask[q] = batch.mask[p];
+        s.shapeNoise[q] = batch.shapeNoise[p];
+        s.sum[q] = 0.0f;
+        s.weight[q] = 1.0f;
+    }
+    const sampling::ThresholdTerms terms = thresholdTerms();
+    const float rest = batch.rest;
+    int64_t evaluated = 0;
+    int32_t pending = count;
+    for (int32_t layer = 0; layer < detailLevel && pending > 0; ++layer) {
+        const float amplitude = ridgeAmplitude[layer];
+        if (ridgeZero[layer]) {
+            for (int32_t q = 0; q < pending; ++q) {
+                s.sum[q] = s.sum[q] +
+                           terrain::ridgeStep(terrain::ridgeBaseAtZeroNoise, gain, s.weight[q]) * amplitude;
+            }
+            continue;
+        }
+        // before a layer's noise: the mountain interval of each sample still
+        // in play, and what it decides
+        const double perWeight = ridgeRestPerWeight[layer];
+        const double atFullWeight = ridgeRestAtFullWeight[layer];
+        const bool linear = perWeight < 1e300;
+        for (int32_t q = 0; q < pending; ++q) {
+            const double weight = s.weight[q];
+            const double restHigh = linear ? std::min(weight * perWeight, atFullWeight) : atFullWeight;
+            const float sumHigh = floatAbove((double{s.sum[q]} + restHigh) * (1.0 + roundingRoom));
+            s.low[q] =
+                mountainTerm(terrain::mountainFromRidgeSum(s.sum[q], mountainHeight, baseHeight), s.mask[q]);
+            s.high[q] =
+                mountainTerm(terrain::mountainFromRidgeSum(sumHigh, mountainHeight, baseHeight), s.mask[q]);
+        }
+        sampling::sumThresholds(terms,
+                                sampling::ThresholdInputs{s.x.data(), s.y.data(), s.z.data(),
+                                                          s.shapeNoise.data(), noiseScale * shapeAmplitude,
+                                                          s.low.data(), s.high.data()},
+                                pending, s.radius.data(), s.shape.data(), s.above.data(), s.below.data());
+        int32_t kept = 0;
+        for (int32_t q = 0; q < pending; ++q) {
+            // the first base step's tests with a sum of +0 and the whole base bound
+            const bool above = 0.0f + rest < s.above[q];
+            const bool solid = !above && 0.0f - rest > s.below[q];
+            if (above || solid) {
+                batch.verdict[id[q]] = above ? RidgeVerdict::Above : RidgeVerdict::Solid;
+                continue;
+            }
+            id[kept] = id[q];
+            s.x[kept] = s.x[q];
+            s.y[kept] = s.y[q];
+            s.z[kept] = s.z[q];
+            s.shiftedX[kept] = s.shiftedX[q];
+            s.shiftedY[kept] = s.shiftedY[q];
+            s.shiftedZ[kept] = s.shiftedZ[q];
+            s.mask[kept] = s.mask[q];
+            s.shapeNoise[kept] = s.shapeNoise[q];
+            s.sum[kept] = s.sum[q];
+            s.weight[kept] = s.weight[q];
+            ++kept;
+        }
+        pending = kept;
+        if (pending == 0) {
+            break;
+        }
+        noise::PointScaling scaling;
+        scaling.scale = ridgeFrequency[layer];
+        std::copy_n(mountainOffset, 3, scaling.offset);
+        scaling.withOffset = true;
+        noise::getNoiseBatchScaled(noise, s.shiftedX.data(), s.shiftedY.data(), s.shiftedZ.data(), scaling,
+                                   s.noise.data(), static_cast<size_t>(pending));
+        evaluated += pending;
+        for (int32_t q = 0; q < pending; ++q) {
+            // note: powf stays the scalar libm call, lane by lane
+            s.sum[q] =
+                s.sum[q] +
+                terrain::ridgeStep(terrain::ridgeBase(s.noise[q], power), gain, s.weight[q]) * amplitude;
+        }
+    }
+    // every layer summed: the ridge is exact
+    for (int32_t q = 0; q < pending; ++q) {
+        const int32_t p = id[q];
+        batch.ridge[p] = terrain::mountainFromRidgeSum(s.sum[q], mountainHeight, baseHeight);
+        batch.verdict[p] = RidgeVerdict::Exact;
+    }
+    return evaluated;
+}

@@ -32,7 +32,8 @@ struct BatchScratch {
     std::vector<float> radius, shape, mask, ridge, ridgeSum, ridgeWeight, ridgeNoise;
     std::vector<float> px, py, pz, packedSum, above, below; // the samples in play, packed
     std::vector<float> shapeNoise;
-    std::vector<uint8_t> ridgeKnown;
+    std::vector<uint8_t> ridgeKnown, caveOpened;
+    std::vector<float> caveValue;
     std::vector<DensitySampler::RidgeVerdict> verdict;
     std::vector<double> mountainHigh, mountainLow;
     std::vector<int32_t> aboveIds, solidIds;
@@ -45,6 +46,8 @@ struct BatchScratch {
                 v->resize(count);
             }
             ridgeKnown.resize(count);
+            caveOpened.resize(count);
+            caveValue.resize(count);
             verdict.resize(count);
             // whole vectors are stored past the last sample
             const size_t padded = count + sampling::vectorSlack;
@@ -433,11 +436,19 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     for (int32_t n = 0; n < decided.aboveCount; ++n) {
         above[decided.above[n]] = 1;
     }
+    // proven solid: only a cave can change that, in the outer shell
+    int32_t inShell = 0;
     for (int32_t n = 0; n < decided.solidCount; ++n) {
-        // proven solid: only a cave can change that
         const int32_t p = decided.solid[n];
-        SampleRecord record{0.0f, shape[p], 0.0f, 0, 0, 0};
-        above[p] = settle(x[p], y[p], z[p], radius[p], TerrainRange{-1.0, -1.0}, record) ? 1 : 0;
+        if (radius[p] >= caveShellRadius) {
+            s.slots[inShell++] = p;
+        }
+    }
+    float* const caveValues = s.caveValue.data();
+    uint8_t* const caveOpened = s.caveOpened.data();
+    caveBatch(CaveSamples{x, y, z, s.slots.data(), inShell, caveValues, caveOpened});
+    for (int32_t q = 0; q < inShell; ++q) {
+        above[s.slots[q]] = caveOpened[q] != 0 && caveValues[q] > 0.0f ? 1 : 0;
     }
     // every layer summed and still undecided: the exact value settles it, the
     // ridge evaluated for all of them in one batch where the mask needs it

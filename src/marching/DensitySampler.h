@@ -104,6 +104,20 @@ public:
     // Takes the ridge layer by layer, dropping each sample as soon as its
     // mountain interval decides it; returns the noise terms evaluated.
     int64_t ridgeFirst(const RidgeFirstBatch& batch) const;
+    // Solid samples of the cave shell, ids[0 .. count) of the points x, y, z:
+    // where the cave step opens a cave, opened[q] is 1 and value[q] the cave
+    // noise; elsewhere opened[q] is 0 (value[q] is the last mask).
+    struct CaveSamples {
+        const float* x;
+        const float* y;
+        const float* z;
+        const int32_t* ids;
+        int32_t count;
+        float* value;
+        uint8_t* opened;
+    };
+    // terrain::caveStep for all of them, each noise term in one batch (CaveBatch.cpp).
+    void caveBatch(const CaveSamples& samples) const;
     // Whether the bound covers these parameters; when not, classify evaluates
     // every sample exactly.
     bool boundsApply() const { return provable; }

@@ -12,6 +12,7 @@
 #include "mesh/BuildStages.h"
 #include "reference/SphereReference.h"
 #include "sphere/Planet.h"
+#include "sphere/SphereNormals.h"
 
 namespace {
 
@@ -180,5 +181,21 @@ void BM_RecomputeNormals(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planet.vertices.size()));
 }
 BENCHMARK(BM_RecomputeNormals)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// The normal stage of a generation: the grid normals, face rows on the pool.
+void BM_GridNormals(benchmark::State& state) {
+    Planet& planet = generatedPlanet(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Vertex& v : planet.vertices) {
+            v.normal = glm::vec3(0.0f);
+        }
+        state.ResumeTiming();
+        sphereGrid::computeGridNormals(planet);
+        benchmark::DoNotOptimize(planet.vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planet.vertices.size()));
+}
+BENCHMARK(BM_GridNormals)->Arg(300)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

@@ -1,9 +1,11 @@
 // The surface generator's terrain heights for blocks of vertices at a time:
 // each noise layer is evaluated for a whole block by the vectorised batch
-// noise (noise/NoiseBatch.h), and the sums, the ridge shaping (powf per
-// vertex, through libm) and the final displacement run as plain loops over
-// the block in the scalar code's order of operations, so every vertex gets
-// the bits terrain::applyHeightTo gives it.
+// noise (noise/NoiseBatch.h, which also scales the points in its lanes), and
+// the sums, the ridge shaping (powf per vertex, through libm) and the final
+// displacement run as plain loops over the block in the scalar code's order
+// of operations, so every vertex gets the bits terrain::applyHeightTo gives
+// it. The displacement's roots and quotients run several vertices per
+// instruction; the next block's records are prefetched a share per base layer.
 //
 // Cost: noiseLayers + detailLevel (when the mountains matter) batch noise
 // calls per block, plus one for the mask unless its point is provably the
@@ -19,6 +21,7 @@
 #include "noise/NoiseBatch.h"
 #include "noise/NoiseGenerator.h"
 #include "sphere/Planet.h"
+#include "sphere/SquareRoots.h"
 #include "sphere/TerrainHeight.h"
 
 using namespace terrain;
@@ -27,8 +30,7 @@ namespace {
 
 constexpr size_t blockSize = 256; // vertices per block: a few kilobytes of arrays, all in cache
 
-// The coordinates of one noise layer, point * frequency + offset per axis,
-// then their noise.
+// The coordinates of the mask's noise.
 struct LayerInput {
     float x[blockSize];
     float y[blockSize];
@@ -45,18 +47,45 @@ struct Block {
     float mountain[blockSize];
 };
 
+// The noise of one layer at point * frequency + offset per axis; the batch
+// noise scales the points in its own lanes, two roundings as written.
 void noiseOfLayer(const NoiseGenerator& noise, const float* px, const float* py, const float* pz,
-                  size_t count, float frequency, const glm::vec3& offset, LayerInput& in, float* out) {
-    for (size_t i = 0; i < count; ++i) {
-        in.x[i] = px[i] * frequency + offset.x;
-        in.y[i] = py[i] * frequency + offset.y;
-        in.z[i] = pz[i] * frequency + offset.z;
-    }
-    noise::getNoiseBatch(noise, in.x, in.y, in.z, out, count);
+                  size_t count, float frequency, const glm::vec3& offset, float* out) {
+    noise::PointScaling scaling;
+    scaling.scale = frequency;
+    scaling.offset[0] = offset.x;
+    scaling.offset[1] = offset.y;
+    scaling.offset[2] = offset.z;
+    scaling.withOffset = true;
+    noise::getNoiseBatchScaled(noise, px, py, pz, scaling, out, count);
 }
 
+// Asks for the records of the next block a share at a time, between the
+// noise layers of this one, so they are in cache when its positions are read
+// (a burst of all at once would stall on the memory system instead).
+class NextBlockPrefetch {
+public:
+    NextBlockPrefetch(const Vertex* next, size_t count, int32_t shares)
+        : at(reinterpret_cast<const char*>(next)), end(at + count * sizeof(Vertex)),
+          bytesPerShare(shares > 0 ? (count * sizeof(Vertex)) / static_cast<size_t>(shares) + lineBytes : 0) {
+    }
+    void nextShare() {
+        const char* shareEnd =
+            end - at > static_cast<std::ptrdiff_t>(bytesPerShare) ? at + bytesPerShare : end;
+        for (; at < shareEnd; at += lineBytes) {
+            __builtin_prefetch(at);
+        }
+    }
+
+private:
+    static constexpr size_t lineBytes = 64;
+    const char* at;
+    const char* end;
+    size_t bytesPerShare;
+};
+
 // Planet::baseNoise for the block.
-void baseOfBlock(const Planet& planet, Block& block, LayerInput& in) {
+void baseOfBlock(const Planet& planet, Block& block, NextBlockPrefetch& prefetch) {
     float sum[blockSize];
     float n[blockSize];
     std::fill_n(sum, block.count, 0.0f);
@@ -64,8 +93,8 @@ void baseOfBlock(const Planet& planet, Block& block, LayerInput& in) {
     float amplitude = 1.0f;
     const glm::vec3 offset = planet.baseLayerOffset();
     for (int32_t layer = 0; layer < planet.noiseLayers; ++layer) {
-        noiseOfLayer(planet.noiseSettings, block.px, block.py, block.pz, block.count, frequency, offset, in,
-                     n);
+        prefetch.nextShare();
+        noiseOfLayer(planet.noiseSettings, block.px, block.py, block.pz, block.count, frequency, offset, n);
         for (size_t i = 0; i < block.count; ++i) {
             sum[i] = sum[i] + n[i] * amplitude;
         }
@@ -105,7 +134,7 @@ void maskOfBlock(const Planet& planet, Block& block, LayerInput& in, bool pointI
 }
 
 // Planet::mountainNoise at the shifted points of the block.
-void mountainOfBlock(const Planet& planet, Block& block, LayerInput& in) {
+void mountainOfBlock(const Planet& planet, Block& block) {
     float qx[blockSize], qy[blockSize], qz[blockSize];
     float sum[blockSize], weight[blockSize], n[blockSize];
     for (size_t i = 0; i < block.count; ++i) {
@@ -118,7 +147,7 @@ void mountainOfBlock(const Planet& planet, Block& block, LayerInput& in) {
     float frequency = planet.mountainFrequency * mountainFrequencyScale;
     float amplitude = 1.0f;
     for (int32_t layer = 0; layer < planet.detailLevel; ++layer) {
-        noiseOfLayer(planet.noiseSettings, qx, qy, qz, block.count, frequency, planet.mountainOffset, in, n);
+        noiseOfLayer(planet.noiseSettings, qx, qy, qz, block.count, frequency, planet.mountainOffset, n);
         for (size_t i = 0; i < block.count; ++i) {
             sum[i] = sum[i] + ridgeLayer(n[i], planet.power, planet.gain, weight[i]) * amplitude;
         }
@@ -130,9 +159,28 @@ void mountainOfBlock(const Planet& planet, Block& block, LayerInput& in) {
     }
 }
 
+// The points moved along their radius: (p * (1 / |p|)) * (1 + height), each
+// product in that order, several points per instruction.
+void movedPoints(const float* __restrict x, const float* __restrict y, const float* __restrict z,
+                 const float* __restrict height, size_t count, float* __restrict inverseLength,
+                 float* __restrict mx, float* __restrict my, float* __restrict mz) {
+    for (size_t i = 0; i < count; ++i) {
+        inverseLength[i] = x[i] * x[i] + y[i] * y[i] + z[i] * z[i];
+    }
+    sphereGrid::squareRoots(inverseLength, inverseLength, count);
+    for (size_t i = 0; i < count; ++i) {
+        const float inverse = 1.0f / inverseLength[i];
+        const float radius = 1.0f + height[i];
+        mx[i] = (x[i] * inverse) * radius;
+        my[i] = (y[i] * inverse) * radius;
+        mz[i] = (z[i] * inverse) * radius;
+    }
+}
+
 // The tail of applyHeightTo: mask scale and clamp, the height, the move
 // along the radius, the normal cleared.
 void displaceBlock(const Planet& planet, const Block& block, Vertex* vertices) {
+    float height[blockSize];
     for (size_t i = 0; i < block.count; ++i) {
         float mountainMask = block.mask[i] * planet.noiseScale;
         if (mountainMask < 0.0f) {
@@ -141,16 +189,14 @@ void displaceBlock(const Planet& planet, const Block& block, Vertex* vertices) {
         if (static_cast<double>(mountainMask) > maskCeiling) {
             mountainMask = static_cast<float>(maskCeiling);
         }
-        const float height = planet.showMountainMask
-                                 ? mountainMask
-                                 : std::max(block.mountain[i], 0.0f) * mountainMask + block.base[i];
-        const float x = block.px[i];
-        const float y = block.py[i];
-        const float z = block.pz[i];
-        const float inverseLength = 1.0f / std::sqrt(x * x + y * y + z * z);
-        const float radius = 1.0f + height;
-        vertices[i].position = glm::vec3((x * inverseLength) * radius, (y * inverseLength) * radius,
-                                         (z * inverseLength) * radius);
+        height[i] = planet.showMountainMask
+                        ? mountainMask
+                        : std::max(block.mountain[i], 0.0f) * mountainMask + block.base[i];
+    }
+    float scratch[blockSize], mx[blockSize], my[blockSize], mz[blockSize];
+    movedPoints(block.px, block.py, block.pz, height, block.count, scratch, mx, my, mz);
+    for (size_t i = 0; i < block.count; ++i) {
+        vertices[i].position = glm::vec3(mx[i], my[i], mz[i]);
         vertices[i].normal = glm::vec3(0.0f);
     }
 }
@@ -178,10 +224,15 @@ void terrain::applyHeightsBatched(Planet& planet, bool mountainsMatter) {
                 block.py[i] = vertices[i].position.y;
                 block.pz[i] = vertices[i].position.z;
             }
-            baseOfBlock(planet, block, in);
+            // the next block of this task, if any, is asked for during this one's base layers
+            const size_t nextCount =
+                b + 1 != range.end() ? std::min(blockSize, count - first - blockSize) : 0;
+            NextBlockPrefetch prefetch(nextCount > 0 ? vertices + blockSize : vertices, nextCount,
+                                       planet.noiseLayers);
+            baseOfBlock(planet, block, prefetch);
             maskOfBlock(planet, block, in, maskPointIsOffset);
             if (mountainsMatter) {
-                mountainOfBlock(planet, block, in);
+                mountainOfBlock(planet, block);
             } else {
                 std::fill_n(block.mountain, block.count, 0.0f);
             }

@@ -3,6 +3,7 @@
 // zeroes them) against the plain generation it replaced: the same vertices
 // (positions, normals, colours, grid words), indices and erosion brushes,
 // byte for byte, over a table of parameter sets.
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -117,6 +118,8 @@ TEST(SphereFastGenerate, givesThePlainMeshByteForByte) {
              p.mountainRoughness = 4.0f;
          }},
         {"seams counted in the normals", 12, [](Planet& p) { p.erosionTest = 1; }},
+        // every position and every normal sum is NaN: each normal takes the fallback
+        {"a scale that is not a number", 12, [](Planet& p) { p.noiseScale = std::nanf(""); }},
         {"no usable brush radius", 12, [](Planet& p) { p.brushRadius = 0.0f; }},
         {"a wide brush", 16, [](Planet& p) { p.brushRadius = 6.5f; }},
     };

@@ -8,8 +8,10 @@
 // Cost: per step, one coordinate pass and one batched noise call over the
 // samples still in play.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "marching/DensityConstants.h"
 #include "marching/DensitySampler.h"
 #include "noise/NoiseBatch.h"
 #include "terrain/TerrainTerms.h"
@@ -85,5 +87,31 @@ void DensitySampler::caveBatch(const CaveSamples& samples) const {
     evaluate(terrain::caveNoiseShift, caveMultiplier, caves, s.mask.data());
     for (int32_t q = 0; q < caves; ++q) {
         samples.value[s.slot[q]] = s.mask[q];
+    }
+}
+
+void DensitySampler::completeExactBatch(const float* x, const float* y, const float* z, const float* terrain,
+                                        int32_t count, float* out) const {
+    thread_local std::vector<int32_t> inShell;
+    thread_local std::vector<float> caveValue;
+    thread_local std::vector<uint8_t> caveOpened;
+    if (inShell.size() < static_cast<size_t>(count)) {
+        inShell.resize(static_cast<size_t>(count));
+        caveValue.resize(static_cast<size_t>(count));
+        caveOpened.resize(static_cast<size_t>(count));
+    }
+    int32_t caves = 0;
+    for (int32_t q = 0; q < count; ++q) {
+        const float r = std::sqrt(x[q] * x[q] + y[q] * y[q] + z[q] * z[q]);
+        out[q] = densityBeforeCaves(terrain[q], r);
+        if (enableCaves && out[q] < 0.0f && r >= density::caveShellRadius) {
+            inShell[caves++] = q;
+        }
+    }
+    caveBatch(CaveSamples{x, y, z, inShell.data(), caves, caveValue.data(), caveOpened.data()});
+    for (int32_t n = 0; n < caves; ++n) {
+        if (caveOpened[n] != 0) {
+            out[inShell[n]] = caveValue[n];
+        }
     }
 }

@@ -602,10 +602,13 @@ int64_t DensitySampler::exactBatch(const float* x, const float* y, const float* 
         everySample[q] = q;
     }
     terms += mountainParts(SampleBatch{px, py, pz, nullptr, count}, everySample, count, mask, ridge);
+    // note: the terrain terms go where the shape terms were, read no more
     for (int32_t q = 0; q < count; ++q) {
-        SampleRecord record{0.0f, shape[q], sum[q], static_cast<int16_t>(layers), 0, 0};
-        completeExactFrom(px[q], py[q], pz[q], terrainFromParts(shape[q], sum[q], mask[q], ridge[q]), record);
-        out[order[q]] = record.value;
+        shape[q] = terrainFromParts(shape[q], sum[q], mask[q], ridge[q]);
+    }
+    completeExactBatch(px, py, pz, shape, count, values);
+    for (int32_t q = 0; q < count; ++q) {
+        out[order[q]] = values[q];
     }
     return terms;
 }

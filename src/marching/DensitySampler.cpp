@@ -326,7 +326,7 @@ bool DensitySampler::caveValue(float x, float y, float z, float& value) const {
 }
 
 float DensitySampler::densityFrom(float terrain, float r, float x, float y, float z, bool& caveRan) const {
-    float d = terrain * terrainDepthScale + (r - sphereRadius);
+    float d = densityBeforeCaves(terrain, r);
     caveRan = false;
     if (enableCaves && d < 0.0f && r >= caveShellRadius) {
         caveRan = true;
@@ -489,7 +489,7 @@ void DensitySampler::completeExact(float x, float y, float z, SampleRecord& reco
 
 void DensitySampler::completeExactFrom(float x, float y, float z, float terrain, SampleRecord& record) const {
     const float r = std::sqrt(x * x + y * y + z * z);
-    float d = terrain * terrainDepthScale + (r - sphereRadius);
+    float d = densityBeforeCaves(terrain, r);
     if (enableCaves && d < 0.0f && r >= caveShellRadius && record.caveOk == 0) {
         caveValue(x, y, z, d);
     }

@@ -165,6 +165,14 @@ private:
     void completeExact(float x, float y, float z, SampleRecord& record) const;
     // The same from the terrain term.
     void completeExactFrom(float x, float y, float z, float terrain, SampleRecord& record) const;
+    // completeExactFrom for the points (x[q], y[q], z[q]) and terrain terms
+    // terrain[q], q < count, each into out[q]; the cave steps in one batch.
+    void completeExactBatch(const float* x, const float* y, const float* z, const float* terrain,
+                            int32_t count, float* out) const;
+    // The density before the cave step, from the terrain term and the radius.
+    static float densityBeforeCaves(float terrain, float r) {
+        return terrain * density::terrainDepthScale + (r - density::sphereRadius);
+    }
     // terrainFrom with the mask and the ridge already evaluated (the ridge is
     // read only where max(0, mask) is not +0).
     float terrainFromParts(float shape, float sum, float mask, float ridge) const;

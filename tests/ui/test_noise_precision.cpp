@@ -1,5 +1,6 @@
 // The warning for noise layers past float precision: named for a set past
-// it, absent for the defaults of both generators.
+// it, absent for the defaults of both generators, and saying which layers
+// add spikes and which add nothing.
 #include <gtest/gtest.h>
 
 #include "marching/MarchingCubes.h"
@@ -33,7 +34,16 @@ TEST(NoisePrecision, namesTheLayersPastIt) {
     mountains.mountainRoughness = 1.0f;
     mountains.mountainHeight = 2.0f;
     mountains.detailLevel = 10;
-    EXPECT_NE(noisePrecisionWarning(mountains).find("Mountain layer"), std::string::npos);
+    // far from the origin on the positive side their noise is exactly 0
+    EXPECT_EQ(noisePrecisionWarning(mountains),
+              "Mountain layers 8 to 10 of 10 pass float precision: their noise is 0 there, so they add no "
+              "detail.");
+    // moved to negative coordinates the same layers can add spikes
+    mountains.mountainOffset = glm::vec3(-1.0e9f);
+    EXPECT_EQ(noisePrecisionWarning(mountains).rfind("Mountain layers ", 0), 0u)
+        << noisePrecisionWarning(mountains);
+    EXPECT_NE(noisePrecisionWarning(mountains).find("they add spikes, not detail."), std::string::npos)
+        << noisePrecisionWarning(mountains);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ struct BatchScratch {
     std::vector<uint8_t> ridgeKnown, caveOpened;
     std::vector<float> caveValue;
     std::vector<DensitySampler::RidgeVerdict> verdict;
-    std::vector<double> mountainHigh, mountainLow;
+    std::vector<double> mountainHigh, mountainLow, wideSum, wideMagnitude;
     std::vector<int32_t> aboveIds, solidIds;
     std::vector<int32_t> pending, next, slots, everySample;
 
@@ -56,6 +56,8 @@ struct BatchScratch {
                 v->resize(padded);
             }
             mountainHigh.resize(padded);
+            wideSum.resize(padded);
+            wideMagnitude.resize(padded);
             mountainLow.resize(padded);
             pending.resize(padded);
             aboveIds.resize(padded);
@@ -244,6 +246,52 @@ sampling::ThresholdTerms DensitySampler::thresholdTerms() const {
     return terms;
 }
 
+int64_t DensitySampler::wideLayersFirst(const SampleBatch& samples, const RidgeVerdict* verdict,
+                                        float* sumAbove, float* sumBelow) const {
+    // The base layers past float precision, whose bound is far wider than
+    // the others', evaluated before the rest for the bound alone: with their
+    // values known, the final float sum S lies within
+    //     known +- (rest of the layers' bound) +- (m + 1) u (sum of |terms|)
+    // (u = 2^-24, m layers: each product and each addition rounds once), and
+    // a sample whose thresholds that interval clears is decided here; the
+    // others go on layer by layer in order, as without this step.
+    const int32_t count = samples.count;
+    BatchScratch& s = scratch(static_cast<size_t>(count));
+    int32_t open = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        if (verdict == nullptr || verdict[p] == RidgeVerdict::Open || verdict[p] == RidgeVerdict::Exact) {
+            s.next[open++] = p;
+        }
+    }
+    std::fill_n(s.wideSum.data(), open, 0.0);
+    std::fill_n(s.wideMagnitude.data(), open, 0.0);
+    float* const values = s.noise.data();
+    for (int32_t layer = 0; layer < noiseLayers; ++layer) {
+        if (!baseLayerWide[layer]) {
+            continue;
+        }
+        baseLayerNoise(layer, samples, s.next.data(), open, values);
+        const double amplitude = baseAmplitude[layer];
+        for (int32_t q = 0; q < open; ++q) {
+            const double term = double{values[q]} * amplitude;
+            s.wideSum[q] += term;
+            s.wideMagnitude[q] += std::fabs(term);
+        }
+    }
+    const double roundings = (static_cast<double>(noiseLayers) + 1.0) * 0x1p-24 * 1.01;
+    for (int32_t q = 0; q < open; ++q) {
+        const int32_t p = s.next[q];
+        const double spread = narrowLayersBound + roundings * (s.wideMagnitude[q] + narrowLayersBound);
+        if (s.wideSum[q] + spread < double{sumAbove[p]}) {
+            sumAbove[p] = INFINITY;
+        } else if (s.wideSum[q] - spread > double{sumBelow[p]}) {
+            sumAbove[p] = -INFINITY;
+            sumBelow[p] = -INFINITY;
+        }
+    }
+    return static_cast<int64_t>(open) * wideLayerCount;
+}
+
 int64_t DensitySampler::classifyBatch(const float* x, const float* y, const float* z, int32_t count,
                                       uint8_t* above, const PartialSums* partial) const {
     if (partial != nullptr) {
@@ -369,6 +417,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
                                            noiseScale * density::shapeAmplitude,
                                            mountainsAlwaysZero ? nullptr : mountainLow,
                                            mountainsAlwaysZero ? nullptr : mountainHigh};
+    int64_t terms = count + mountainTerms;
     sampling::sumThresholds(thresholdTerms(), inputs, count, radius, shape, sumAbove, sumBelow);
     if (!mountainsAlwaysZero) {
         // what the ridge alone decided: the first base step takes these
@@ -382,8 +431,10 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
             }
         }
     }
+    if (solvedForSum && wideLayerCount > 0) {
+        terms += wideLayersFirst(samples, mountainsAlwaysZero ? nullptr : verdict, sumAbove, sumBelow);
+    }
     const sampling::PackedSamples packed{id, px, py, pz, partialSum, sumAbove, sumBelow};
-    int64_t terms = count + mountainTerms;
     int32_t pendingCount = count;
     for (int32_t layer = 0;; ++layer) {
         const double rest = remaining[layer];

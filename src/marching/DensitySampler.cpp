@@ -144,8 +144,11 @@ DensitySampler::DensitySampler(const MarchingCubes& planet, const NoiseGenerator
         remaining[std::max(noiseLayers, 0)] = 0.0;
         for (int32_t layer = noiseLayers - 1; layer >= 0; --layer) {
             const double reach = largestArgument(baseFrequency[layer], 0.0, noiseOffset);
-            remaining[layer] =
-                remaining[layer + 1] + noiseBound(reach) * std::fabs(double{baseAmplitude[layer]});
+            const double bound = noiseBound(reach) * std::fabs(double{baseAmplitude[layer]});
+            remaining[layer] = remaining[layer + 1] + bound;
+            baseLayerWide[layer] = noiseBound(reach) > noise::openSimplex2SValueBound;
+            wideLayerCount += baseLayerWide[layer] ? 1 : 0;
+            narrowLayersBound += baseLayerWide[layer] ? 0.0 : bound;
         }
         amplitudeTotal = noiseLayers > 0 ? remaining[0] : 0.0;
 

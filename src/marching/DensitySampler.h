@@ -141,6 +141,13 @@ private:
     float shapeFromNoise(float shapeNoise) const {
         return noiseScale * density::shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
     }
+    // The base layers past float precision for all the batch's samples not
+    // decided by the ridge (verdict null: all of them), before the others:
+    // where their values and the others' bound decide the sign, the
+    // thresholds are set to say so at the first step. Returns the noise
+    // terms evaluated.
+    int64_t wideLayersFirst(const SampleBatch& samples, const RidgeVerdict* verdict, float* sumAbove,
+                            float* sumBelow) const;
     // Fills ridgeRestAtFullWeight and ridgeRestPerWeight (RidgeFirst.cpp).
     void boundRidgeRests();
     // The mountain term terrainFromParts subtracts, from the ridge term and the mask.
@@ -219,6 +226,9 @@ private:
     float mountainFrequency, detailLacunarity, detailPersistence;
     float baseFrequency[maxLayers], baseAmplitude[maxLayers];
     float ridgeFrequency[maxLayers], ridgeAmplitude[maxLayers];
+    bool baseLayerWide[maxLayers] = {}; // past float precision: only the wide bound holds
+    int32_t wideLayerCount = 0;
+    double narrowLayersBound = 0.0; // the other base layers' |terms| together are at most this
     bool ridgeZero[maxLayers] = {}; // the layer's noise is +-0 at every sample: its ridge is the weight
     double ridgeLayerHigh[maxLayers] = {}; // pow(|1 - |n||, power) <= this at every sample of the layer
     bool ridgeMonotone = false;            // layers add >= 0 and the mountain term grows with the ridge sum

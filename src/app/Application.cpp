@@ -190,8 +190,10 @@ Application::~Application() {
     if (!started) {
         return;
     }
-    // a build still running stops now, while the rest is torn down, and no
-    // longer posts to a GLFW about to end
+    // the erosion worker lets go of the planet before it goes; a build still
+    // running stops now, while the rest is torn down, and no longer posts to
+    // a GLFW about to end
+    liveRebuild.takeBackErosion();
     liveRebuild.builder.setFinishedNotice({});
     liveRebuild.builder.cancel();
     glDeleteFramebuffers(1, &target.framebuffer);
@@ -219,6 +221,7 @@ void Application::followFramebufferSize() {
 }
 
 bool Application::run() {
+    const auto startTime = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(window)) {
         const auto frameStart = std::chrono::steady_clock::now();
         glfwPollEvents();
@@ -256,6 +259,8 @@ bool Application::run() {
         ImGui::NewFrame();
         guiHadKeyboardAtStart = guiHasKeyboard();
 
+        // the planet is the frame's from here until updateGenerator lends it again
+        liveRebuild.takeBackErosion();
         drawControls(*planet, frameCost.milliseconds(),
                      frameCost.framesPerSecond(1.0 / FramePacer::frameSeconds));
         arrangeEditorAndFile(windowArranger, panelTitle(planet->kind()), editorWindow, fileWindow);
@@ -290,7 +295,9 @@ bool Application::run() {
         glfwSwapBuffers(window);
         glFlush();
         resetBindings();
-        frameCost.add(secondsBetween(frameStart, std::chrono::steady_clock::now()));
+        const auto frameEnd = std::chrono::steady_clock::now();
+        frameCost.add(secondsBetween(frameStart, frameEnd));
+        liveRebuild.meterErosion(secondsBetween(startTime, frameEnd));
         paceFrame(frameStart);
     }
     return true;
@@ -315,9 +322,8 @@ void Application::noteInput() {
 void Application::paceFrame(std::chrono::steady_clock::time_point frameStart) {
     // a widget held still (a slider under a resting mouse) or a field being typed into
     activity.inputHeld = activity.inputHeld || ImGui::IsAnyItemActive() || guiHasKeyboard();
-    activity.animating = !fileWindow.pendingScreenshot.empty() || fileWindow.exportRunning() ||
-                         (planet->kind() == GeneratorKind::Sphere && !session().erosionPaused &&
-                          !planet->erosionHalted && planet->dropletsDone < planet->dropletBudget);
+    activity.animating =
+        !fileWindow.pendingScreenshot.empty() || fileWindow.exportRunning() || liveRebuild.eroding();
     activity.buildRunning = liveRebuild.builder.busy();
     const FrameWait wait =
         pacer.afterFrame(activity, secondsBetween(frameStart, std::chrono::steady_clock::now()));
@@ -415,13 +421,12 @@ void Application::applyEdits(const EditorActions& actions) {
 void Application::updateGenerator() {
     EditSession& current = session();
     const bool paused = planet->kind() == GeneratorKind::Sphere && current.erosionPaused;
-    if (paused && !planet->regenerate) {
-        return;
-    }
     if (planet->regenerate) {
         // The values are taken when the build is asked for: the same values
         // never start a second build, whether or not the first has finished.
         current.builtFor(*planet);
     }
-    liveRebuild.update(*planet, *planetMesh);
+    // note: from here until the next frame's takeBackErosion, an eroding
+    // sphere is the erosion worker's
+    liveRebuild.update(*planet, *planetMesh, paused);
 }

@@ -139,17 +139,26 @@ void uploadMovedVertices(const Planet& planet, Mesh& mesh) {
 
 } // namespace
 
-void LiveRebuild::update(Planet& planet, Mesh& mesh) {
+void LiveRebuild::update(Planet& planet, Mesh& mesh, bool erosionPaused) {
     if (planet.kind() != GeneratorKind::MarchingCubes) {
-        switch (planet.update()) {
-        case MeshChange::Rebuilt:
-            mesh.show(planet.vertices, planet.indices);
-            break;
-        case MeshChange::Moved:
-            uploadMovedVertices(planet, mesh);
-            break;
-        case MeshChange::None:
-            break;
+        if (planet.regenerate) {
+            switch (planet.update()) {
+            case MeshChange::Rebuilt:
+                mesh.show(planet.vertices, planet.indices);
+                break;
+            case MeshChange::Moved:
+                uploadMovedVertices(planet, mesh);
+                break;
+            case MeshChange::None:
+                break;
+            }
+        }
+        if (!erosionPaused && !planet.erosionHalted && planet.dropletsDone < planet.dropletBudget) {
+            lentPlanet = &planet;
+            lentMesh = &mesh;
+            meteredDroplets = planet.dropletsDone;
+            meteredBudget = planet.dropletBudget;
+            erosionWorker.lend(planet);
         }
         return;
     }
@@ -158,6 +167,28 @@ void LiveRebuild::update(Planet& planet, Mesh& mesh) {
     requestIfEdited(cubes, ImGui::IsAnyItemActive());
     showFinished(cubes, mesh);
     drawProgress();
+}
+
+void LiveRebuild::takeBackErosion() {
+    if (lentPlanet == nullptr) {
+        return;
+    }
+    erosionWorker.reclaim();
+    Planet& planet = *lentPlanet;
+    lentPlanet = nullptr;
+    if (!planet.erosionCache.written.empty()) {
+        erosion::refreshNormals(planet);
+        uploadMovedVertices(planet, *lentMesh);
+    }
+}
+
+void LiveRebuild::meterErosion(double seconds) {
+    // note: the droplets done as of the last hand-over; the worker's count
+    // is its own while the planet is lent
+    const std::string line = erosionMeter.frame(seconds, meteredDroplets, meteredBudget, eroding());
+    if (!line.empty()) {
+        std::cout << line << std::endl;
+    }
 }
 
 void LiveRebuild::drawProgress() const {

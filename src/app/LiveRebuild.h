@@ -9,10 +9,18 @@
 //
 // The preview grid is chosen from what the last build cost per sample, taken
 // to grow with the cube of the grid side, and re-chosen after every build.
+//
+// The sphere rebuilds in the frame, and its erosion runs on the erosion
+// worker between hand-overs: the frame takes the planet back before its
+// panels (normals brought up to date, the moved records uploaded) and lends
+// it again after its update.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "app/ErosionMeter.h"
+#include "app/ErosionWorker.h"
 #include "builder/PlanetBuilder.h"
 
 class Mesh;
@@ -48,11 +56,30 @@ public:
     int32_t previewDetailFor(int32_t gridDetail) const;
 
     // The frame's part, inside the GUI frame after the panels: for a
-    // MarchingCubes the steps above plus the progress bar in its panel; any
-    // other generator still updates in the frame, and what its update changed
-    // is uploaded to mesh.
-    void update(Planet& planet, Mesh& mesh);
+    // MarchingCubes the steps above plus the progress bar in its panel; the
+    // sphere rebuilds in the frame when edited (what its update changed is
+    // uploaded to mesh), then, unless its erosion is paused, finished or
+    // halted, is lent to the erosion worker until takeBackErosion.
+    void update(Planet& planet, Mesh& mesh, bool erosionPaused = false);
+    // Before anything in the frame reads or edits the planet lent in the last
+    // update: takes it back from the worker, brings the normals of what its
+    // droplets moved up to date and uploads those records to its mesh. GL
+    // calls only with a current context. Nothing when nothing was lent.
+    void takeBackErosion();
+    // Whether the planet was lent in this frame's update: its erosion runs.
+    bool eroding() const { return lentPlanet != nullptr; }
+    // Once per drawn frame: a line on standard output every few seconds
+    // while the erosion runs, with its droplet and frame rates.
+    void meterErosion(double seconds);
+
+    ErosionWorker erosionWorker;
+    ErosionMeter erosionMeter;
 
 private:
     void drawProgress() const;
+
+    Planet* lentPlanet = nullptr; // lent to the worker in this frame's update; null: none
+    Mesh* lentMesh = nullptr;     // its mesh
+    int64_t meteredDroplets = 0;  // its droplets done when it was lent
+    int64_t meteredBudget = 0;
 };

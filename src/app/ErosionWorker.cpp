@@ -1,0 +1,76 @@
+// The erosion thread: waits for a planet, runs batches until stopped, hands
+// it back. One mutex and one condition variable; the droplet loop checks an
+// atomic flag between droplets.
+#include "app/ErosionWorker.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "sphere/ErosionBatch.h"
+#include "sphere/Planet.h"
+
+namespace {
+
+// The worker's nice value: CPU time is shared by weight, and at 5 the worker
+// gets about a quarter of what one window thread at 0 gets while both want a
+// core, so a frame that keeps both cores busy draws at most about a sixth
+// slower, and a core the renderer leaves idle is all the worker's.
+constexpr int workerNice = 5;
+
+} // namespace
+
+ErosionWorker::~ErosionWorker() {
+    reclaim();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        quit = true;
+    }
+    changed.notify_all();
+    if (thread.joinable()) {
+        thread.join();
+    }
+}
+
+void ErosionWorker::lend(Planet& planet) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!thread.joinable()) {
+            thread = std::thread([this] { run(); });
+        }
+        lentPlanet = &planet;
+    }
+    changed.notify_all();
+}
+
+void ErosionWorker::reclaim() {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (lentPlanet == nullptr) {
+        return;
+    }
+    stop.store(true, std::memory_order_relaxed);
+    changed.wait(lock, [&] { return lentPlanet == nullptr; });
+    stop.store(false, std::memory_order_relaxed);
+}
+
+void ErosionWorker::run() {
+    // note: for this thread only; where that is refused the thread runs at
+    // the window's own priority
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), workerNice);
+    erosion::BatchOptions options;
+    options.refreshNormals = false;
+    options.stop = &stop;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [&] { return quit || lentPlanet != nullptr; });
+        if (quit) {
+            return;
+        }
+        Planet& planet = *lentPlanet;
+        lock.unlock();
+        while (!stop.load(std::memory_order_relaxed) && erosion::runBatch(planet, options)) {
+        }
+        lock.lock();
+        lentPlanet = nullptr;
+        changed.notify_all();
+    }
+}

@@ -105,6 +105,7 @@ bool LiveRebuild::showFinished(MarchingCubes& planet, Mesh& mesh) {
     shownRequest = result->request;
     shownGridDetail = result->gridDetail;
     shownSeconds = result->seconds;
+    shownCost.clear();
     secondsPerSample = result->seconds / samplesOf(result->gridDetail);
     if (result->kind == BuildKind::Preview) {
         return true;
@@ -166,6 +167,9 @@ void LiveRebuild::update(Planet& planet, Mesh& mesh, bool erosionPaused) {
     // a slider being dragged (or typed into) is the active item
     requestIfEdited(cubes, ImGui::IsAnyItemActive());
     showFinished(cubes, mesh);
+    if (const std::optional<BuildCost> cost = builder.takeCost(); cost && cost->request == shownRequest) {
+        shownCost = costStatement(*cost);
+    }
     drawProgress();
 }
 
@@ -206,5 +210,8 @@ void LiveRebuild::drawProgress() const {
     } else {
         ImGui::Text("Shown: Mesh Detail %d, built in %.3f s", shownGridDetail, shownSeconds);
     }
+    // what a slow build spent its time on; a blank line otherwise, so the
+    // panel's height never has to grow for it
+    ImGui::TextDisabled("%s", shownCost.c_str());
     ImGui::End();
 }

@@ -40,6 +40,7 @@ public:
     double shownSeconds = 0.0;     // its build time on the worker
     bool fullDetailOwed = false;   // previews were requested; full detail follows the release
     double secondsPerSample = 0.0; // last build's time over its (gridDetail+1)^3 samples; 0: unknown
+    std::string shownCost;         // which terms cost most of the shown build (BuildCost.h); empty: none
 
     // Once per frame, after the panels: an edit (the planet's regenerate
     // flag, which this clears) becomes a build request; a preview when the

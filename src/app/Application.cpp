@@ -181,6 +181,8 @@ bool Application::init() {
 
     setSceneUniforms(*planetShader, viewMatrix, projectionMatrix, lightPos, cameraPos);
     planetShader->use();
+    // an export reads the eroding sphere's normals as the droplets left them
+    fileWindow.beforeMeshRead = [this] { liveRebuild.showErosion(); };
     // a finished build wakes a frame loop that waits on events (thread-safe in GLFW)
     liveRebuild.builder.setFinishedNotice([] { glfwPostEmptyEvent(); });
     return true;
@@ -389,6 +391,8 @@ void Application::switchGenerator(GeneratorKind kind) {
     if (planet->kind() == kind) {
         return;
     }
+    // what the sphere's erosion moved is on its mesh before it is parked
+    liveRebuild.showErosion();
     if (parkedPlanet == nullptr) {
         // The sphere is made on first use: its erosion brushes take memory
         // that a marching-cubes session never needs.

@@ -3,6 +3,7 @@
 // atomic flag between droplets.
 #include "app/ErosionWorker.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -56,6 +57,8 @@ void ErosionWorker::run() {
     // note: for this thread only; where that is refused the thread runs at
     // the window's own priority
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), workerNice);
+    // named for profilers and debuggers
+    (void)pthread_setname_np(pthread_self(), "erosion");
     erosion::BatchOptions options;
     options.refreshNormals = false;
     options.stop = &stop;

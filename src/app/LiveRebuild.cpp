@@ -2,6 +2,7 @@
 #include "app/LiveRebuild.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -22,6 +23,14 @@ namespace {
 double samplesOf(int32_t gridDetail) {
     const double side = static_cast<double>(gridDetail) + 1.0;
     return side * side * side;
+}
+
+// Showing the erosion's progress waits this many times its own cost since
+// the last showing.
+constexpr double showCostFactor = 10.0;
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void setGridDetail(PlanetSettings& settings, int32_t gridDetail) {
@@ -133,7 +142,8 @@ void uploadMovedVertices(const Planet& planet, Mesh& mesh) {
         mesh.refillVertexBuffer(planet.vertices.data());
         return;
     }
-    for (const VertexRun& run : vertexRuns(*changed.ids, joinGap)) {
+    const auto records = static_cast<uint32_t>(planet.vertices.size());
+    for (const VertexRun& run : vertexRuns(*changed.ids, records, joinGap)) {
         mesh.refillVertexRange(planet.vertices.data(), run.first, run.count);
     }
 }
@@ -154,12 +164,15 @@ void LiveRebuild::update(Planet& planet, Mesh& mesh, bool erosionPaused) {
                 break;
             }
         }
+        erodedPlanet = &planet;
+        erodedMesh = &mesh;
         if (!erosionPaused && !planet.erosionHalted && planet.dropletsDone < planet.dropletBudget) {
             lentPlanet = &planet;
-            lentMesh = &mesh;
             meteredDroplets = planet.dropletsDone;
             meteredBudget = planet.dropletBudget;
             erosionWorker.lend(planet);
+        } else {
+            showErosion();
         }
         return;
     }
@@ -178,12 +191,22 @@ void LiveRebuild::takeBackErosion() {
         return;
     }
     erosionWorker.reclaim();
-    Planet& planet = *lentPlanet;
     lentPlanet = nullptr;
-    if (!planet.erosionCache.written.empty()) {
-        erosion::refreshNormals(planet);
-        uploadMovedVertices(planet, *lentMesh);
+    if (steadySeconds() - lastShown >= showCostFactor * lastShowCost) {
+        showErosion();
     }
+}
+
+void LiveRebuild::showErosion() {
+    assert(lentPlanet == nullptr && "the planet is the erosion worker's");
+    if (erodedPlanet == nullptr || erodedPlanet->erosionCache.written.empty()) {
+        return;
+    }
+    const double start = steadySeconds();
+    erosion::refreshNormals(*erodedPlanet);
+    uploadMovedVertices(*erodedPlanet, *erodedMesh);
+    lastShown = steadySeconds();
+    lastShowCost = lastShown - start;
 }
 
 void LiveRebuild::meterErosion(double seconds) {

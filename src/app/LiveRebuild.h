@@ -12,8 +12,11 @@
 //
 // The sphere rebuilds in the frame, and its erosion runs on the erosion
 // worker between hand-overs: the frame takes the planet back before its
-// panels (normals brought up to date, the moved records uploaded) and lends
-// it again after its update.
+// panels and lends it again after its update. What the droplets moved is
+// shown (normals brought up to date, the moved records uploaded) at a
+// hand-over once the last showing is ten times its own cost ago, so that
+// showing takes at most about a tenth of the frames' time; and whenever the
+// planet is not lent again, is switched away from or is exported.
 #pragma once
 
 #include <cstdint>
@@ -63,10 +66,14 @@ public:
     // halted, is lent to the erosion worker until takeBackErosion.
     void update(Planet& planet, Mesh& mesh, bool erosionPaused = false);
     // Before anything in the frame reads or edits the planet lent in the last
-    // update: takes it back from the worker, brings the normals of what its
-    // droplets moved up to date and uploads those records to its mesh. GL
-    // calls only with a current context. Nothing when nothing was lent.
+    // update: takes it back from the worker and, when due, shows what its
+    // droplets moved (showErosion). GL calls only with a current context.
+    // Nothing when nothing was lent.
     void takeBackErosion();
+    // Brings the normals of the vertices the erosion moved since it was last
+    // shown up to date and uploads those records to the planet's mesh. The
+    // planet must not be lent. GL calls only with a current context.
+    void showErosion();
     // Whether the planet was lent in this frame's update: its erosion runs.
     bool eroding() const { return lentPlanet != nullptr; }
     // Once per drawn frame: a line on standard output every few seconds
@@ -79,8 +86,11 @@ public:
 private:
     void drawProgress() const;
 
-    Planet* lentPlanet = nullptr; // lent to the worker in this frame's update; null: none
-    Mesh* lentMesh = nullptr;     // its mesh
-    int64_t meteredDroplets = 0;  // its droplets done when it was lent
+    Planet* lentPlanet = nullptr;   // lent to the worker in this frame's update; null: none
+    Planet* erodedPlanet = nullptr; // the planet last lent, and its mesh: what showErosion shows
+    Mesh* erodedMesh = nullptr;
+    double lastShown = 0.0;      // steady-clock seconds of the last showing
+    double lastShowCost = 0.0;   // and what it took
+    int64_t meteredDroplets = 0; // its droplets done when it was lent
     int64_t meteredBudget = 0;
 };

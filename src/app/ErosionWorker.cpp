@@ -3,6 +3,8 @@
 // atomic flag between droplets.
 #include "app/ErosionWorker.h"
 
+#include <algorithm>
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -32,13 +34,14 @@ ErosionWorker::~ErosionWorker() {
     }
 }
 
-void ErosionWorker::lend(Planet& planet) {
+void ErosionWorker::lend(Planet& planet, double seconds) {
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (!thread.joinable()) {
             thread = std::thread([this] { run(); });
         }
         lentPlanet = &planet;
+        lentSeconds = seconds;
     }
     changed.notify_all();
 }
@@ -51,6 +54,11 @@ void ErosionWorker::reclaim() {
     stop.store(true, std::memory_order_relaxed);
     changed.wait(lock, [&] { return lentPlanet == nullptr; });
     stop.store(false, std::memory_order_relaxed);
+}
+
+bool ErosionWorker::holding() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return lentPlanet != nullptr;
 }
 
 void ErosionWorker::run() {
@@ -69,8 +77,12 @@ void ErosionWorker::run() {
             return;
         }
         Planet& planet = *lentPlanet;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(std::min(lentSeconds, 3600.0)));
         lock.unlock();
-        while (!stop.load(std::memory_order_relaxed) && erosion::runBatch(planet, options)) {
+        while (!stop.load(std::memory_order_relaxed) && erosion::runBatch(planet, options) &&
+               std::chrono::steady_clock::now() < until) {
         }
         lock.lock();
         lentPlanet = nullptr;

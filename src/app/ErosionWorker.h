@@ -16,7 +16,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -31,12 +33,16 @@ public:
     ~ErosionWorker();
 
     // Lends the planet until reclaim: the worker runs batches until it is
-    // reclaimed or the erosion cannot go on (budget spent, halted, arrays not
-    // of meshDetail's grid). Starts the thread on first use.
-    void lend(Planet& planet);
+    // reclaimed, the erosion cannot go on (budget spent, halted, arrays not
+    // of meshDetail's grid) or, after a batch, `seconds` have passed. Starts
+    // the thread on first use.
+    void lend(Planet& planet, double seconds = std::numeric_limits<double>::infinity());
     // Takes the planet back: returns once the worker has let go of it (at
     // once when it was not lent or the worker had finished).
     void reclaim();
+    // Whether the worker still holds a lent planet (it lets go by itself
+    // when its time is up or the erosion cannot go on).
+    bool holding();
 
 private:
     void run();
@@ -44,6 +50,7 @@ private:
     std::mutex mutex;
     std::condition_variable changed;
     Planet* lentPlanet = nullptr; // guarded by mutex; the worker clears it when it lets go
+    double lentSeconds = 0.0;     // guarded by mutex: how long the worker may keep it
     bool quit = false;            // guarded by mutex
     std::atomic<bool> stop{false};
     std::thread thread;

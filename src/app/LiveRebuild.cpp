@@ -28,6 +28,10 @@ double samplesOf(int32_t gridDetail) {
 // Showing the erosion's progress waits this many times its own cost since
 // the last showing.
 constexpr double showCostFactor = 10.0;
+// The share of each frame's time the erosion may run; for the rest of the
+// frame the renderer has the processors to itself (with both sharing them
+// all the time, a frame on a software renderer took about a quarter longer).
+constexpr double erosionShare = 0.7;
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -170,7 +174,7 @@ void LiveRebuild::update(Planet& planet, Mesh& mesh, bool erosionPaused) {
             lentPlanet = &planet;
             meteredDroplets = planet.dropletsDone;
             meteredBudget = planet.dropletBudget;
-            erosionWorker.lend(planet);
+            erosionWorker.lend(planet, erosionShare * framePeriod);
         } else {
             showErosion();
         }
@@ -192,7 +196,10 @@ void LiveRebuild::takeBackErosion() {
     }
     erosionWorker.reclaim();
     lentPlanet = nullptr;
-    if (steadySeconds() - lastShown >= showCostFactor * lastShowCost) {
+    const double now = steadySeconds();
+    framePeriod = now - lastTakenBack;
+    lastTakenBack = now;
+    if (now - lastShown >= showCostFactor * lastShowCost) {
         showErosion();
     }
 }

@@ -89,8 +89,10 @@ private:
     Planet* lentPlanet = nullptr;   // lent to the worker in this frame's update; null: none
     Planet* erodedPlanet = nullptr; // the planet last lent, and its mesh: what showErosion shows
     Mesh* erodedMesh = nullptr;
-    double lastShown = 0.0;      // steady-clock seconds of the last showing
-    double lastShowCost = 0.0;   // and what it took
-    int64_t meteredDroplets = 0; // its droplets done when it was lent
+    double lastShown = 0.0;          // steady-clock seconds of the last showing
+    double lastShowCost = 0.0;       // and what it took
+    double lastTakenBack = 0.0;      // steady-clock seconds of the last hand-over
+    double framePeriod = 1.0 / 60.0; // time between the last two hand-overs: a frame
+    int64_t meteredDroplets = 0;     // its droplets done when it was lent
     int64_t meteredBudget = 0;
 };

@@ -84,6 +84,19 @@ TEST(ErosionWorker, aWorkerNeverLentOrDestroyedWhileLentLetsGo) {
     EXPECT_GT(planet.dropletsDone, done);
 }
 
+TEST(ErosionWorker, aLendingForNoTimeRunsOneBatchThenLetsGo) {
+    Planet planet;
+    prepare(planet);
+    ErosionWorker worker;
+    worker.lend(planet, 0.0);
+    for (int waits = 0; waits < 1000 && worker.holding(); ++waits) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(worker.holding()) << "the worker kept the planet past its time";
+    worker.reclaim();
+    EXPECT_EQ(planet.dropletsDone, planet.dropletsPerUpdate);
+}
+
 TEST(ErosionMeter, reportsEachPeriodAndStartsOverWhenErosionStops) {
     struct Frame {
         double seconds;

@@ -16,8 +16,9 @@ namespace {
 
 // The worker's nice value: CPU time is shared by weight, and at 5 the worker
 // gets about a quarter of what one window thread at 0 gets while both want a
-// core, so a frame that keeps both cores busy draws at most about a sixth
-// slower, and a core the renderer leaves idle is all the worker's.
+// core; a core the renderer leaves idle is all the worker's. (Measured on two
+// cores with a software renderer, 5, 10 and 19 slowed frames alike; the
+// erosion's share of the frame, see LiveRebuild.cpp, is what keeps them.)
 constexpr int workerNice = 5;
 
 } // namespace

@@ -11,8 +11,8 @@
 // normals are left to the caller (erosion::refreshNormals) at hand-over.
 //
 // The thread runs at a lower priority than the window's own threads (the GL
-// driver's included): it takes what they leave and a small share of what
-// they want, so frames keep most of their pace.
+// driver's included), and a lending may be limited in time, so that the
+// renderer has the processors to itself for the rest of a frame.
 #pragma once
 
 #include <atomic>

@@ -11,8 +11,8 @@
 // said. The share is the probe's, not the full build's: terms of the surface
 // (base layers, ridges) and of the solid shell (caves) grow differently with
 // the grid, caves faster, so the probe gives a smaller share to caves than a
-// full build would. Cost: a few builds at a quarter of the grid side, a few
-// per cent of the build they describe each.
+// full build would. Cost: up to eight builds at a quarter of the grid side,
+// each one or two per cent of the build they describe.
 #pragma once
 
 #include <array>

@@ -17,6 +17,7 @@
 #include "params/PanelTable.h"
 #include "render/Mesh.h"
 #include "sphere/ErosionBatch.h"
+#include "sphere/SphereGrid.h"
 
 namespace {
 
@@ -207,6 +208,12 @@ void LiveRebuild::takeBackErosion() {
 void LiveRebuild::showErosion() {
     assert(lentPlanet == nullptr && "the planet is the erosion worker's");
     if (erodedPlanet == nullptr || erodedPlanet->erosionCache.written.empty()) {
+        return;
+    }
+    // note: a Mesh Detail edited in this frame no longer describes the arrays;
+    // the rebuild it asks for replaces them and their mesh whole
+    const int32_t n = erodedPlanet->meshDetail;
+    if (!sphereGrid::validDetail(n) || erodedPlanet->vertices.size() != sphereGrid::vertexCount(n)) {
         return;
     }
     const double start = steadySeconds();

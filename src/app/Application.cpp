@@ -181,6 +181,8 @@ bool Application::init() {
 
     setSceneUniforms(*planetShader, viewMatrix, projectionMatrix, lightPos, cameraPos);
     planetShader->use();
+    // an export reads the eroding sphere's normals as the droplets left them
+    fileWindow.beforeMeshRead = [this] { liveRebuild.showErosion(); };
     // a finished build wakes a frame loop that waits on events (thread-safe in GLFW)
     liveRebuild.builder.setFinishedNotice([] { glfwPostEmptyEvent(); });
     return true;
@@ -190,8 +192,10 @@ Application::~Application() {
     if (!started) {
         return;
     }
-    // a build still running stops now, while the rest is torn down, and no
-    // longer posts to a GLFW about to end
+    // the erosion worker lets go of the planet before it goes; a build still
+    // running stops now, while the rest is torn down, and no longer posts to
+    // a GLFW about to end
+    liveRebuild.takeBackErosion();
     liveRebuild.builder.setFinishedNotice({});
     liveRebuild.builder.cancel();
     glDeleteFramebuffers(1, &target.framebuffer);
@@ -219,6 +223,7 @@ void Application::followFramebufferSize() {
 }
 
 bool Application::run() {
+    const auto startTime = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(window)) {
         const auto frameStart = std::chrono::steady_clock::now();
         glfwPollEvents();
@@ -256,6 +261,8 @@ bool Application::run() {
         ImGui::NewFrame();
         guiHadKeyboardAtStart = guiHasKeyboard();
 
+        // the planet is the frame's from here until updateGenerator lends it again
+        liveRebuild.takeBackErosion();
         drawControls(*planet, frameCost.milliseconds(),
                      frameCost.framesPerSecond(1.0 / FramePacer::frameSeconds));
         arrangeEditorAndFile(windowArranger, panelTitle(planet->kind()), editorWindow, fileWindow);
@@ -290,7 +297,9 @@ bool Application::run() {
         glfwSwapBuffers(window);
         glFlush();
         resetBindings();
-        frameCost.add(secondsBetween(frameStart, std::chrono::steady_clock::now()));
+        const auto frameEnd = std::chrono::steady_clock::now();
+        frameCost.add(secondsBetween(frameStart, frameEnd));
+        liveRebuild.meterErosion(secondsBetween(startTime, frameEnd));
         paceFrame(frameStart);
     }
     return true;
@@ -315,9 +324,8 @@ void Application::noteInput() {
 void Application::paceFrame(std::chrono::steady_clock::time_point frameStart) {
     // a widget held still (a slider under a resting mouse) or a field being typed into
     activity.inputHeld = activity.inputHeld || ImGui::IsAnyItemActive() || guiHasKeyboard();
-    activity.animating = !fileWindow.pendingScreenshot.empty() || fileWindow.exportRunning() ||
-                         (planet->kind() == GeneratorKind::Sphere && !session().erosionPaused &&
-                          !planet->erosionHalted && planet->dropletsDone < planet->dropletBudget);
+    activity.animating =
+        !fileWindow.pendingScreenshot.empty() || fileWindow.exportRunning() || liveRebuild.eroding();
     activity.buildRunning = liveRebuild.builder.busy();
     const FrameWait wait =
         pacer.afterFrame(activity, secondsBetween(frameStart, std::chrono::steady_clock::now()));
@@ -383,6 +391,8 @@ void Application::switchGenerator(GeneratorKind kind) {
     if (planet->kind() == kind) {
         return;
     }
+    // what the sphere's erosion moved is on its mesh before it is parked
+    liveRebuild.showErosion();
     if (parkedPlanet == nullptr) {
         // The sphere is made on first use: its erosion brushes take memory
         // that a marching-cubes session never needs.
@@ -415,13 +425,12 @@ void Application::applyEdits(const EditorActions& actions) {
 void Application::updateGenerator() {
     EditSession& current = session();
     const bool paused = planet->kind() == GeneratorKind::Sphere && current.erosionPaused;
-    if (paused && !planet->regenerate) {
-        return;
-    }
     if (planet->regenerate) {
         // The values are taken when the build is asked for: the same values
         // never start a second build, whether or not the first has finished.
         current.builtFor(*planet);
     }
-    liveRebuild.update(*planet, *planetMesh);
+    // note: from here until the next frame's takeBackErosion, an eroding
+    // sphere is the erosion worker's
+    liveRebuild.update(*planet, *planetMesh, paused);
 }

@@ -98,7 +98,8 @@ private:
     // Carries out the editor's and the keys' requests, records the undo step
     // and decides whether this frame rebuilds.
     void applyEdits(const EditorActions& actions);
-    // The generator's update, unless its erosion is paused and nothing changed.
+    // The generator's update; an eroding sphere is then lent to the erosion
+    // worker until the next frame takes it back.
     void updateGenerator();
     void switchGenerator(GeneratorKind kind);
     // Reads the input the GUI back end gathered for this frame (call before ImGui::NewFrame).

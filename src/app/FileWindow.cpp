@@ -159,6 +159,9 @@ void FileWindow::start(Action action, Planet& planet, const std::string& file) {
 }
 
 void FileWindow::run(Action action, Planet& planet, const std::string& file) {
+    if ((action == Action::ExportMesh || action == Action::Heightmap) && beforeMeshRead) {
+        beforeMeshRead();
+    }
     switch (action) {
     case Action::SavePreset:
         savePreset(planet, file);

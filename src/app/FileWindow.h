@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
     std::string pendingScreenshot;   // a requested screenshot waiting for the frame to be drawn
     int lodLevels = 1;               // levels of detail an export writes, the full mesh included
     WindowPlacement placement;       // where the app wants it: its width, and the most height it may take
+    // Called before an export reads the planet's mesh, to bring it up to
+    // date (the eroding sphere's normals); may be empty.
+    std::function<void()> beforeMeshRead;
 
     // Draws the window; call inside the GUI frame, after the generator's panel.
     void draw(Planet& planet);

@@ -2,6 +2,7 @@
 #include "app/LiveRebuild.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -16,12 +17,25 @@
 #include "params/PanelTable.h"
 #include "render/Mesh.h"
 #include "sphere/ErosionBatch.h"
+#include "sphere/SphereGrid.h"
 
 namespace {
 
 double samplesOf(int32_t gridDetail) {
     const double side = static_cast<double>(gridDetail) + 1.0;
     return side * side * side;
+}
+
+// Showing the erosion's progress waits this many times its own cost since
+// the last showing.
+constexpr double showCostFactor = 10.0;
+// The share of each frame's time the erosion may run; for the rest of the
+// frame the renderer has the processors to itself (with both sharing them
+// all the time, a frame on a software renderer took about a quarter longer).
+constexpr double erosionShare = 0.7;
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void setGridDetail(PlanetSettings& settings, int32_t gridDetail) {
@@ -105,6 +119,7 @@ bool LiveRebuild::showFinished(MarchingCubes& planet, Mesh& mesh) {
     shownRequest = result->request;
     shownGridDetail = result->gridDetail;
     shownSeconds = result->seconds;
+    shownCost.clear();
     secondsPerSample = result->seconds / samplesOf(result->gridDetail);
     if (result->kind == BuildKind::Preview) {
         return true;
@@ -132,24 +147,37 @@ void uploadMovedVertices(const Planet& planet, Mesh& mesh) {
         mesh.refillVertexBuffer(planet.vertices.data());
         return;
     }
-    for (const VertexRun& run : vertexRuns(*changed.ids, joinGap)) {
+    const auto records = static_cast<uint32_t>(planet.vertices.size());
+    for (const VertexRun& run : vertexRuns(*changed.ids, records, joinGap)) {
         mesh.refillVertexRange(planet.vertices.data(), run.first, run.count);
     }
 }
 
 } // namespace
 
-void LiveRebuild::update(Planet& planet, Mesh& mesh) {
+void LiveRebuild::update(Planet& planet, Mesh& mesh, bool erosionPaused) {
     if (planet.kind() != GeneratorKind::MarchingCubes) {
-        switch (planet.update()) {
-        case MeshChange::Rebuilt:
-            mesh.show(planet.vertices, planet.indices);
-            break;
-        case MeshChange::Moved:
-            uploadMovedVertices(planet, mesh);
-            break;
-        case MeshChange::None:
-            break;
+        if (planet.regenerate) {
+            switch (planet.update()) {
+            case MeshChange::Rebuilt:
+                mesh.show(planet.vertices, planet.indices);
+                break;
+            case MeshChange::Moved:
+                uploadMovedVertices(planet, mesh);
+                break;
+            case MeshChange::None:
+                break;
+            }
+        }
+        erodedPlanet = &planet;
+        erodedMesh = &mesh;
+        if (!erosionPaused && !planet.erosionHalted && planet.dropletsDone < planet.dropletBudget) {
+            lentPlanet = &planet;
+            meteredDroplets = planet.dropletsDone;
+            meteredBudget = planet.dropletBudget;
+            erosionWorker.lend(planet, erosionShare * framePeriod);
+        } else {
+            showErosion();
         }
         return;
     }
@@ -157,7 +185,51 @@ void LiveRebuild::update(Planet& planet, Mesh& mesh) {
     // a slider being dragged (or typed into) is the active item
     requestIfEdited(cubes, ImGui::IsAnyItemActive());
     showFinished(cubes, mesh);
+    if (const std::optional<BuildCost> cost = builder.takeCost(); cost && cost->request == shownRequest) {
+        shownCost = costStatement(*cost);
+    }
     drawProgress();
+}
+
+void LiveRebuild::takeBackErosion() {
+    if (lentPlanet == nullptr) {
+        return;
+    }
+    erosionWorker.reclaim();
+    lentPlanet = nullptr;
+    const double now = steadySeconds();
+    framePeriod = now - lastTakenBack;
+    lastTakenBack = now;
+    if (now - lastShown >= showCostFactor * lastShowCost) {
+        showErosion();
+    }
+}
+
+void LiveRebuild::showErosion() {
+    assert(lentPlanet == nullptr && "the planet is the erosion worker's");
+    if (erodedPlanet == nullptr || erodedPlanet->erosionCache.written.empty()) {
+        return;
+    }
+    // note: a Mesh Detail edited in this frame no longer describes the arrays;
+    // the rebuild it asks for replaces them and their mesh whole
+    const int32_t n = erodedPlanet->meshDetail;
+    if (!sphereGrid::validDetail(n) || erodedPlanet->vertices.size() != sphereGrid::vertexCount(n)) {
+        return;
+    }
+    const double start = steadySeconds();
+    erosion::refreshNormals(*erodedPlanet);
+    uploadMovedVertices(*erodedPlanet, *erodedMesh);
+    lastShown = steadySeconds();
+    lastShowCost = lastShown - start;
+}
+
+void LiveRebuild::meterErosion(double seconds) {
+    // note: the droplets done as of the last hand-over; the worker's count
+    // is its own while the planet is lent
+    const std::string line = erosionMeter.frame(seconds, meteredDroplets, meteredBudget, eroding());
+    if (!line.empty()) {
+        std::cout << line << std::endl;
+    }
 }
 
 void LiveRebuild::drawProgress() const {
@@ -175,5 +247,8 @@ void LiveRebuild::drawProgress() const {
     } else {
         ImGui::Text("Shown: Mesh Detail %d, built in %.3f s", shownGridDetail, shownSeconds);
     }
+    // what a slow build spent its time on; a blank line otherwise, so the
+    // panel's height never has to grow for it
+    ImGui::TextDisabled("%s", shownCost.c_str());
     ImGui::End();
 }

@@ -9,10 +9,21 @@
 //
 // The preview grid is chosen from what the last build cost per sample, taken
 // to grow with the cube of the grid side, and re-chosen after every build.
+//
+// The sphere rebuilds in the frame, and its erosion runs on the erosion
+// worker between hand-overs: the frame takes the planet back before its
+// panels and lends it again after its update. What the droplets moved is
+// shown (normals brought up to date, the moved records uploaded) at a
+// hand-over once the last showing is ten times its own cost ago, so that
+// showing takes at most about a tenth of the frames' time; and whenever the
+// planet is not lent again, is switched away from or is exported.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "app/ErosionMeter.h"
+#include "app/ErosionWorker.h"
 #include "builder/PlanetBuilder.h"
 
 class Mesh;
@@ -32,6 +43,7 @@ public:
     double shownSeconds = 0.0;     // its build time on the worker
     bool fullDetailOwed = false;   // previews were requested; full detail follows the release
     double secondsPerSample = 0.0; // last build's time over its (gridDetail+1)^3 samples; 0: unknown
+    std::string shownCost;         // which terms cost most of the shown build (BuildCost.h); empty: none
 
     // Once per frame, after the panels: an edit (the planet's regenerate
     // flag, which this clears) becomes a build request; a preview when the
@@ -48,11 +60,39 @@ public:
     int32_t previewDetailFor(int32_t gridDetail) const;
 
     // The frame's part, inside the GUI frame after the panels: for a
-    // MarchingCubes the steps above plus the progress bar in its panel; any
-    // other generator still updates in the frame, and what its update changed
-    // is uploaded to mesh.
-    void update(Planet& planet, Mesh& mesh);
+    // MarchingCubes the steps above plus the progress bar in its panel; the
+    // sphere rebuilds in the frame when edited (what its update changed is
+    // uploaded to mesh), then, unless its erosion is paused, finished or
+    // halted, is lent to the erosion worker until takeBackErosion.
+    void update(Planet& planet, Mesh& mesh, bool erosionPaused = false);
+    // Before anything in the frame reads or edits the planet lent in the last
+    // update: takes it back from the worker and, when due, shows what its
+    // droplets moved (showErosion). GL calls only with a current context.
+    // Nothing when nothing was lent.
+    void takeBackErosion();
+    // Brings the normals of the vertices the erosion moved since it was last
+    // shown up to date and uploads those records to the planet's mesh. The
+    // planet must not be lent. GL calls only with a current context.
+    void showErosion();
+    // Whether the planet was lent in this frame's update: its erosion runs.
+    bool eroding() const { return lentPlanet != nullptr; }
+    // Once per drawn frame: a line on standard output every few seconds
+    // while the erosion runs, with its droplet and frame rates.
+    void meterErosion(double seconds);
+
+    ErosionWorker erosionWorker;
+    ErosionMeter erosionMeter;
 
 private:
     void drawProgress() const;
+
+    Planet* lentPlanet = nullptr;   // lent to the worker in this frame's update; null: none
+    Planet* erodedPlanet = nullptr; // the planet last lent, and its mesh: what showErosion shows
+    Mesh* erodedMesh = nullptr;
+    double lastShown = 0.0;          // steady-clock seconds of the last showing
+    double lastShowCost = 0.0;       // and what it took
+    double lastTakenBack = 0.0;      // steady-clock seconds of the last hand-over
+    double framePeriod = 1.0 / 60.0; // time between the last two hand-overs: a frame
+    int64_t meteredDroplets = 0;     // its droplets done when it was lent
+    int64_t meteredBudget = 0;
 };

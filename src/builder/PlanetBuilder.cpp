@@ -4,6 +4,8 @@
 // itself runs outside it.
 #include "builder/PlanetBuilder.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 
 namespace {
@@ -16,10 +18,10 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-PlanetBuilder::PlanetBuilder()
+PlanetBuilder::PlanetBuilder(double probeAfter)
     : fullGenerator(std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred)),
       previewGenerator(std::make_unique<MarchingCubes>(MarchingCubes::InitialBuild::Deferred)),
-      worker([this] { workerLoop(); }) {}
+      probeAfterSeconds(probeAfter), worker([this] { workerLoop(); }) {}
 
 PlanetBuilder::~PlanetBuilder() {
     {
@@ -43,7 +45,7 @@ uint64_t PlanetBuilder::requestBuild(const PlanetSettings& settings, BuildKind k
         // a build for a dragged slider finishes when the drag goes on, so a
         // slider moved every frame (frames may be shorter than any build)
         // still shows one mesh after another
-        if (running && !(followsSlider && runningFollowsSlider)) {
+        if ((running && !(followsSlider && runningFollowsSlider)) || probing) {
             cancelFlag.store(true);
         }
     }
@@ -54,7 +56,7 @@ uint64_t PlanetBuilder::requestBuild(const PlanetSettings& settings, BuildKind k
 void PlanetBuilder::cancel() {
     std::lock_guard lock(mutex);
     waiting.reset();
-    if (running) {
+    if (running || probing) {
         cancelFlag.store(true);
     }
 }
@@ -64,6 +66,13 @@ std::optional<BuildResult> PlanetBuilder::takeFinished() {
     std::optional<BuildResult> result = std::move(finished);
     finished.reset();
     return result;
+}
+
+std::optional<BuildCost> PlanetBuilder::takeCost() {
+    std::lock_guard lock(mutex);
+    std::optional<BuildCost> cost = std::move(finishedCost);
+    finishedCost.reset();
+    return cost;
 }
 
 bool PlanetBuilder::busy() const {
@@ -136,6 +145,9 @@ void PlanetBuilder::workerLoop() {
         lock.lock();
 
         running = false;
+        const bool slow = result.status == BuildStatus::Built && result.kind == BuildKind::Full &&
+                          result.seconds >= probeAfterSeconds;
+        const int32_t builtDetail = result.gridDetail;
         if (result.status != BuildStatus::Cancelled) {
             finished = std::move(result);
             if (finishedNotice) {
@@ -143,6 +155,19 @@ void PlanetBuilder::workerLoop() {
             }
         }
         idle.notify_all();
+        if (slow && !waiting.has_value() && !stopping) {
+            probing = true;
+            lock.unlock();
+            BuildCost cost = probeCost(job, builtDetail);
+            lock.lock();
+            probing = false;
+            if (cost.request != 0) {
+                finishedCost = cost;
+                if (finishedNotice) {
+                    finishedNotice();
+                }
+            }
+        }
     }
     running = false;
     idle.notify_all();
@@ -184,4 +209,51 @@ BuildResult PlanetBuilder::build(Job& job) {
         generator.indices = {};
     }
     return result;
+}
+
+BuildCost PlanetBuilder::probeCost(const Job& job, int32_t gridDetail) {
+    MarchingCubes& probe = *previewGenerator;
+    BuildCost cost;
+    cost.probeDetail = probeDetailFor(gridDetail);
+    applySettings(job.settings, probe);
+    std::array<bool, costlyTerms.size()> present{};
+    for (size_t t = 0; t < costlyTerms.size(); ++t) {
+        present[t] = termPresent(costlyTerms[t], probe);
+    }
+    // One probe build, without one kind of term when given; false when
+    // cancelled or it could not build.
+    const auto timed = [&](const CostlyTerm* without, double& seconds) {
+        applySettings(job.settings, probe);
+        probe.gridDetail = cost.probeDetail;
+        if (without != nullptr) {
+            switchOff(*without, probe);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const bool built = probe.reserveMeshMemory() &&
+                           probe.buildMeshArrays(BuildControl{&cancelFlag}) == BuildStatus::Built;
+        seconds = secondsSince(start);
+        return built;
+    };
+    // note: each probe runs twice, interleaved, and keeps its shorter time:
+    // the window draws (and uploads the new mesh) meanwhile, so one run alone
+    // may be slowed by a frame
+    constexpr int32_t runs = 2;
+    for (int32_t run = 0; run < runs; ++run) {
+        double seconds = 0.0;
+        if (!timed(nullptr, seconds)) {
+            return {};
+        }
+        cost.allSeconds = run == 0 ? seconds : std::min(cost.allSeconds, seconds);
+        for (size_t t = 0; t < costlyTerms.size(); ++t) {
+            if (!present[t]) {
+                continue;
+            }
+            if (!timed(&costlyTerms[t], seconds)) {
+                return {};
+            }
+            cost.withoutSeconds[t] = run == 0 ? seconds : std::min(cost.withoutSeconds[t], seconds);
+        }
+    }
+    cost.request = job.request;
+    return cost;
 }

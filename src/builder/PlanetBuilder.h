@@ -11,6 +11,10 @@
 // writes over them as the benchmark's reused generator does, instead of
 // growing new arrays from empty. Both worker generators are constructed here,
 // on the constructing thread; the worker alone uses them afterwards.
+//
+// A full build that took long is followed by its cost probes (BuildCost.h)
+// on the preview generator, once the mesh is handed out; any request stops
+// them, and the builder does not count as busy while they run.
 #pragma once
 
 #include <atomic>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "builder/BuildCost.h"
 #include "marching/MarchingCubes.h"
 #include "params/PlanetParameters.h"
 
@@ -47,7 +52,10 @@ struct BuildResult {
 
 class PlanetBuilder {
 public:
-    PlanetBuilder();
+    static constexpr double slowBuildSeconds = 1.0; // a full build this long is probed for its cost
+
+    // Full builds taking at least probeAfterSeconds are probed for their cost.
+    explicit PlanetBuilder(double probeAfterSeconds = slowBuildSeconds);
     PlanetBuilder(const PlanetBuilder&) = delete;
     PlanetBuilder& operator=(const PlanetBuilder&) = delete;
     // Stops the running build and joins the worker; returns within one batch of planes.
@@ -61,6 +69,8 @@ public:
     void cancel();
     // The newest build finished since the last call, if any.
     std::optional<BuildResult> takeFinished();
+    // The newest finished cost probes since the last call, if any.
+    std::optional<BuildCost> takeCost();
 
     // A request is waiting or a build is running.
     bool busy() const;
@@ -82,7 +92,7 @@ public:
     };
     ArrayCounters arrayCounters() const;
     // Called on the worker, under the builder's lock, whenever a finished
-    // build is ready to take (a frame loop asleep on its events is woken
+    // build (or its cost) is ready to take (a frame loop asleep on its events is woken
     // this way); it must be short and safe to call from any thread. Empty: none.
     void setFinishedNotice(std::function<void()> notice);
 
@@ -96,6 +106,8 @@ private:
 
     void workerLoop();
     BuildResult build(Job& job);
+    // The probes of a full build of job's settings; request 0 when cancelled.
+    BuildCost probeCost(const Job& job, int32_t gridDetail);
 
     // Built on the constructing thread; used only by the worker afterwards.
     std::unique_ptr<MarchingCubes> fullGenerator;
@@ -106,12 +118,15 @@ private:
     std::condition_variable idle; // a build ended
     std::optional<Job> waiting;
     std::optional<BuildResult> finished;
+    std::optional<BuildCost> finishedCost;
+    double probeAfterSeconds;
     std::function<void()> finishedNotice;
     std::vector<Vertex> spareVertices; // arrays handed back by recycle
     std::vector<uint32_t> spareIndices;
     ArrayCounters counters;
     uint64_t lastRequest = 0;
     bool running = false;
+    bool probing = false; // cost probes run (not counted as busy)
     BuildKind runningKindValue = BuildKind::Full;
     bool runningFollowsSlider = false;
     int32_t runningGridDetailValue = 0;

@@ -102,7 +102,9 @@ bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
     if (!cacheCurrent(planet)) {
         restartCache(planet);
     }
-    const int32_t threads = options.threads > 0 ? options.threads : tbb::this_task_arena::max_concurrency();
+    const int32_t threads = options.stop != nullptr ? 1
+                            : options.threads > 0   ? options.threads
+                                                    : tbb::this_task_arena::max_concurrency();
 
     const DropletParameters parameters = DropletParameters::of(planet);
     int32_t simulated = 0;
@@ -120,7 +122,8 @@ bool erosion::runBatch(Planet& planet, const BatchOptions& options) {
     } else {
         cache.aheadPause = std::max(cache.aheadPause - 1, 0);
         DirectSurface surface{planet, cache.points.data(), cache};
-        while (simulated < batch && !halted) {
+        const std::atomic<bool>* stop = options.stop;
+        while (simulated < batch && !halted && (stop == nullptr || !stop->load(std::memory_order_relaxed))) {
             halted = runDroplet(parameters, brushes, surface, planet.randomState) == DropletEnd::Halted;
             ++simulated;
         }

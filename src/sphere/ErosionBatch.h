@@ -2,6 +2,7 @@
 // plain erosion (ErosionReference.h) on any number of threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct BatchOptions {
     // thread in a fixed interleaving instead (every overlap between
     // neighbouring droplets is then met), see ErosionAhead.h.
     bool interleaved = false;
+    // When given: the batch ends after the droplet in progress once this is
+    // set (another thread wants the planet back), writing back what moved.
+    // The droplets then run on the calling thread. Ending early changes no
+    // result: droplets are sequential, so a batch cut short and the next
+    // one run the same droplets in the same order.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // One batch of droplets as Planet::erodeStep runs it, without the vertex

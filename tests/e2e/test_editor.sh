@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The editor around the planet in the real app: a path typed into the File
 # window (letters that are also movement keys) leaves the planet where it is;
-# the eroded sphere is shown with its erosion running, then paused; switching
-# back shows the marching-cubes planet as it was; and after a random seed,
-# ctrl+Z brings back the default planet, pixel for pixel.
+# the eroded sphere is shown with its erosion running (and its rates printed),
+# then paused; switching back shows the marching-cubes planet as it was; and
+# after a random seed, ctrl+Z brings back the default planet, pixel for pixel.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
@@ -54,6 +54,10 @@ shot sphere-later
 share=$(changed "$WORK/sphere-early.png" "$WORK/sphere-later.png")
 echo "sphere pixels changed by 20 s of erosion: $share"
 python3 -c "import sys; sys.exit(0 if $share > 0 else 1)" || fail "the sphere did not change while eroding"
+# the erosion's rates every 5 s while it runs
+grep -qE '^Erosion: [1-9][0-9]* of 5000000 droplets, [1-9][0-9]* droplets/s, [0-9]+\.[0-9]{3} frames/s$' "$WORK/stdout.txt" ||
+    fail "no erosion rate line while eroding"
+grep -E '^Erosion: [0-9]+ of ' "$WORK/stdout.txt" | tail -n 1
 click 678 92
 wait_for_lines '^Erosion paused: [1-9][0-9]* of 5000000 droplets$' 1 60
 grep -E '^Erosion paused: ' "$WORK/stdout.txt"

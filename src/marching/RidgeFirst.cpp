@@ -121,6 +121,24 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
     const float rest = batch.rest;
     int64_t evaluated = 0;
     int32_t pending = count;
+    // one layer's noise and ridge step for the samples in play
+    const auto evaluateLayer = [&](int32_t layer) {
+        noise::PointScaling scaling;
+        scaling.scale = ridgeFrequency[layer];
+        std::copy_n(mountainOffset, 3, scaling.offset);
+        scaling.withOffset = true;
+        noise::getNoiseBatchScaled(noise, s.shiftedX.data(), s.shiftedY.data(), s.shiftedZ.data(), scaling,
+                                   s.noise.data(), static_cast<size_t>(pending));
+        const float amplitude = ridgeAmplitude[layer];
+        for (int32_t q = 0; q < pending; ++q) {
+            // note: powf stays the scalar libm call, lane by lane
+            s.sum[q] =
+                s.sum[q] +
+                terrain::ridgeStep(terrain::ridgeBase(s.noise[q], power), gain, s.weight[q]) * amplitude;
+        }
+        return static_cast<int64_t>(pending);
+    };
+    bool testing = true;
     for (int32_t layer = 0; layer < detailLevel && pending > 0; ++layer) {
         const float amplitude = ridgeAmplitude[layer];
         if (ridgeZero[layer]) {
@@ -131,7 +149,13 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
             continue;
         }
         // before a layer's noise: the mountain interval of each sample still
-        // in play, and what it decides
+        // in play, and what it decides (until a test decides fewer than one
+        // in ten: the samples left are near the surface, where the base
+        // layers decide and the rest of the ridge is summed anyway)
+        if (!testing) {
+            evaluated += evaluateLayer(layer);
+            continue;
+        }
         const double perWeight = ridgeRestPerWeight[layer];
         const double atFullWeight = ridgeRestAtFullWeight[layer];
         const bool linear = perWeight < 1e300;
@@ -171,24 +195,14 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
             s.weight[kept] = s.weight[q];
             ++kept;
         }
+        testing = (pending - kept) * 10 >= pending;
         pending = kept;
         if (pending == 0) {
             break;
         }
-        noise::PointScaling scaling;
-        scaling.scale = ridgeFrequency[layer];
-        std::copy_n(mountainOffset, 3, scaling.offset);
-        scaling.withOffset = true;
-        noise::getNoiseBatchScaled(noise, s.shiftedX.data(), s.shiftedY.data(), s.shiftedZ.data(), scaling,
-                                   s.noise.data(), static_cast<size_t>(pending));
-        evaluated += pending;
-        for (int32_t q = 0; q < pending; ++q) {
-            // note: powf stays the scalar libm call, lane by lane
-            s.sum[q] =
-                s.sum[q] +
-                terrain::ridgeStep(terrain::ridgeBase(s.noise[q], power), gain, s.weight[q]) * amplitude;
-        }
+        evaluated += evaluateLayer(layer);
     }
+
     // every layer summed: the ridge is exact
     for (int32_t q = 0; q < pending; ++q) {
         const int32_t p = id[q];

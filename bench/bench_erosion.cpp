@@ -1,6 +1,7 @@
 // Droplet erosion of a whole budget at a given meshDetail: the fast erosion
-// (as Planet::erodeStep runs it, normals refreshed after every batch; and as
-// the bake tool runs it, normals refreshed once at the end) against the plain
+// (normals refreshed after every batch, or once at the end; droplets run
+// ahead on a second thread, or on the calling thread alone as the bake tool
+// and the window run them) against the plain
 // erosion (sphereReference brushes, erosionReference batches), in the same
 // run. The budget is the benchmark's second argument (5,000,000 by default in
 // the planet; smaller ones give a quick look). Headless: no buffer refill.
@@ -19,9 +20,9 @@ namespace {
 
 enum class Path {
     Plain,         // erosionReference batches
-    FastEachBatch, // erodeStep's way: normals refreshed after every batch
-    FastOnceAtEnd, // the bake tool's way: normals refreshed once
-    FastOneThread, // the bake tool's way, the droplets on the calling thread only
+    FastEachBatch, // normals refreshed after every batch, droplets run ahead on a second thread
+    FastOnceAtEnd, // normals refreshed once, droplets run ahead on a second thread
+    FastOneThread, // the bake tool's way: normals refreshed once, the droplets on the calling thread
 };
 
 template <Path path> void BM_ErodeBudget(benchmark::State& state) {

@@ -5,7 +5,8 @@
 // is taken again after every write, so it is always the one the plain erosion
 // computes). The positions a batch moved go back into the vertex records at
 // its end, and the normals are recomputed only around them. With a second
-// thread, odd droplets run ahead (ErosionAhead.cpp).
+// thread asked for, odd droplets run ahead (ErosionAhead.cpp); by default
+// they all run on the calling thread, which measured faster on two cores.
 // Cost per droplet step: two bilinear lookups of four loads each and at most
 // one brush pass of one multiply, one division and one length per entry.
 #include "sphere/ErosionBatch.h"

@@ -12,8 +12,11 @@ namespace erosion {
 
 struct BatchOptions {
     // Threads the droplets may use: 0 takes what the worker pool has, 1 runs
-    // every droplet on the calling thread.
-    int32_t threads = 0;
+    // every droplet on the calling thread. One by default: measured on two
+    // cores, the second thread running droplets ahead costs more than it
+    // gives (the whole budget at meshDetail 300: 9.0 s on one thread, 14.2 s
+    // on two, the same bytes).
+    int32_t threads = 1;
     // Bring the normals up to date at the end of the batch (as erodeStep
     // must); a run of many batches may leave it to one refreshNormals at the end.
     bool refreshNormals = true;

@@ -238,30 +238,6 @@ void BM_ReferenceBuild(benchmark::State& state) {
     const int64_t side = state.range(0) + 1;
     state.SetItemsProcessed(state.iterations() * side * side * side);
 }
-// The window's rebuild exactly: a request to the background builder, the
-// wait for its result, and the shown mesh's arrays handed back, as
-// LiveRebuild does after each upload (the upload itself is GL, not measured).
-void BM_WindowRebuild(benchmark::State& state) {
-    PlanetBuilder builder;
-    auto planet = deferredGenerator(static_cast<int32_t>(state.range(0)));
-    float noiseScale = planet->noiseScale;
-    for (auto _ : state) {
-        // an edit: a value the window would send, alternating so every request builds
-        noiseScale = noiseScale == 0.07f ? 0.0701f : 0.07f;
-        planet->noiseScale = noiseScale;
-        builder.requestBuild(captureSettings(*planet), BuildKind::Full);
-        builder.waitUntilIdle();
-        std::optional<BuildResult> result = builder.takeFinished();
-        std::swap(planet->vertices, result->vertices);
-        std::swap(planet->indices, result->indices);
-        builder.recycle(std::move(result->vertices), std::move(result->indices));
-    }
-    const PlanetBuilder::ArrayCounters counters = builder.arrayCounters();
-    state.counters["builds_from_empty"] = static_cast<double>(counters.fromEmpty);
-    state.counters["vertices"] = static_cast<double>(planet->vertices.size());
-}
-BENCHMARK(BM_WindowRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // One warm rebuild through the window's builder, as an edit asks for it.
 double windowRebuildSeconds(PlanetBuilder& builder, MarchingCubes& planet) {
     const auto start = std::chrono::steady_clock::now();
@@ -274,6 +250,25 @@ double windowRebuildSeconds(PlanetBuilder& builder, MarchingCubes& planet) {
     builder.recycle(std::move(result->vertices), std::move(result->indices));
     return seconds;
 }
+
+// The window's rebuild exactly: a request to the background builder, the
+// wait for its result, and the shown mesh's arrays handed back, as
+// LiveRebuild does after each upload (the upload itself is GL, not measured).
+void BM_WindowRebuild(benchmark::State& state) {
+    PlanetBuilder builder;
+    auto planet = deferredGenerator(static_cast<int32_t>(state.range(0)));
+    float noiseScale = planet->noiseScale;
+    for (auto _ : state) {
+        // an edit: a value the window would send, alternating so every request builds
+        noiseScale = noiseScale == 0.07f ? 0.0701f : 0.07f;
+        planet->noiseScale = noiseScale;
+        windowRebuildSeconds(builder, *planet);
+    }
+    const PlanetBuilder::ArrayCounters counters = builder.arrayCounters();
+    state.counters["builds_from_empty"] = static_cast<double>(counters.fromEmpty);
+    state.counters["vertices"] = static_cast<double>(planet->vertices.size());
+}
+BENCHMARK(BM_WindowRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A designer set's warm rebuild at 200 through the window's builder,
 // alternating with the default planet's, so that both see the same load;

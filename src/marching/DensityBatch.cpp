@@ -112,21 +112,15 @@ void DensitySampler::baseLayerNoise(int32_t layer, const SampleBatch& samples, c
 void DensitySampler::baseLayerNoisePacked(int32_t layer, const float* x, const float* y, const float* z,
                                           int32_t count, float* out) const {
     // addBaseLayer's point: p * frequency + offset
-    noise::PointScaling scaling;
-    scaling.scale = baseFrequency[layer];
-    std::copy_n(noiseOffset, 3, scaling.offset);
-    scaling.withOffset = true;
-    noise::getNoiseBatchScaled(noise, x, y, z, scaling, out, static_cast<size_t>(count));
+    noise::getNoiseBatchScaled(noise, x, y, z, noise::scaledThenMoved(baseFrequency[layer], noiseOffset), out,
+                               static_cast<size_t>(count));
 }
 
 void DensitySampler::shapeNoisePacked(const float* x, const float* y, const float* z, int32_t count,
                                       float* out) const {
     // shapeTerm's point: frequency * p + offset (the same product as p * frequency)
-    noise::PointScaling scaling;
-    scaling.scale = basePlanetNoiseFrequency;
-    std::copy_n(shapeOffset, 3, scaling.offset);
-    scaling.withOffset = true;
-    noise::getNoiseBatchScaled(noise, x, y, z, scaling, out, static_cast<size_t>(count));
+    noise::getNoiseBatchScaled(noise, x, y, z, noise::scaledThenMoved(basePlanetNoiseFrequency, shapeOffset),
+                               out, static_cast<size_t>(count));
 }
 
 void DensitySampler::shapeNoise(const SampleBatch& samples, const int32_t* ids, int32_t count,
@@ -193,39 +187,20 @@ int64_t DensitySampler::mountainParts(const SampleBatch& samples, const int32_t*
 
 int64_t DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
                                    float* out) const {
-    int64_t terms = 0;
     BatchScratch& s = scratch(static_cast<size_t>(count));
+    // ridgeTerm's point before its frequency, and its steps one layer at a time for every sample
     for (int32_t q = 0; q < count; ++q) {
+        const int32_t p = ids[q];
+        s.x[q] = samples.x[p] + ridgeShift;
+        s.y[q] = samples.y[p] + ridgeShift;
+        s.z[q] = samples.z[p] + ridgeShift;
         s.ridgeSum[q] = 0.0f;
         s.ridgeWeight[q] = 1.0f;
     }
-    // ridgeTerm's steps, one layer at a time for every sample
+    int64_t terms = 0;
+    const RidgePoints points{s.x.data(), s.y.data(), s.z.data(), count};
     for (int32_t layer = 0; layer < detailLevel; ++layer) {
-        const float amplitude = ridgeAmplitude[layer];
-        if (ridgeZero[layer]) {
-            // noise +-0 at every sample: no noise call and no power
-            for (int32_t q = 0; q < count; ++q) {
-                s.ridgeSum[q] =
-                    s.ridgeSum[q] +
-                    terrain::ridgeStep(terrain::ridgeBaseAtZeroNoise, gain, s.ridgeWeight[q]) * amplitude;
-            }
-            continue;
-        }
-        const float frequency = ridgeFrequency[layer];
-        for (int32_t q = 0; q < count; ++q) {
-            const int32_t p = ids[q];
-            s.x[q] = (samples.x[p] + ridgeShift) * frequency + mountainOffset[0];
-            s.y[q] = (samples.y[p] + ridgeShift) * frequency + mountainOffset[1];
-            s.z[q] = (samples.z[p] + ridgeShift) * frequency + mountainOffset[2];
-        }
-        noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), s.ridgeNoise.data(),
-                             static_cast<size_t>(count));
-        terms += count;
-        for (int32_t q = 0; q < count; ++q) {
-            // note: powf stays the scalar libm call, lane by lane
-            s.ridgeSum[q] = s.ridgeSum[q] +
-                            terrain::ridgeLayer(s.ridgeNoise[q], power, gain, s.ridgeWeight[q]) * amplitude;
-        }
+        terms += addRidgeLayer(layer, points, s.ridgeSum.data(), s.ridgeWeight.data(), s.ridgeNoise.data());
     }
     for (int32_t q = 0; q < count; ++q) {
         out[q] = terrain::mountainFromRidgeSum(s.ridgeSum[q], mountainHeight, baseHeight);

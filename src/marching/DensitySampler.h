@@ -148,6 +148,19 @@ private:
     // terms evaluated.
     int64_t wideLayersFirst(const SampleBatch& samples, const RidgeVerdict* verdict, float* sumAbove,
                             float* sumBelow) const;
+    // Ridge points before their frequency, (x + ridgeShift, ...), packed.
+    struct RidgePoints {
+        const float* x;
+        const float* y;
+        const float* z;
+        int32_t count;
+    };
+    // One ridge layer of ridgeTerm's for each point: sum[q] and weight[q]
+    // stepped as ridgeTerm steps them, the noise into noiseValues (no noise
+    // and no power where the layer's noise is 0). Returns the noise terms
+    // evaluated (RidgeFirst.cpp).
+    int64_t addRidgeLayer(int32_t layer, const RidgePoints& points, float* sum, float* weight,
+                          float* noiseValues) const;
     // Fills ridgeRestAtFullWeight and ridgeRestPerWeight (RidgeFirst.cpp).
     void boundRidgeRests();
     // The mountain term terrainFromParts subtracts, from the ridge term and the mask.

@@ -99,6 +99,27 @@ void DensitySampler::boundRidgeRests() {
     }
 }
 
+int64_t DensitySampler::addRidgeLayer(int32_t layer, const RidgePoints& points, float* sum, float* weight,
+                                      float* noiseValues) const {
+    const float amplitude = ridgeAmplitude[layer];
+    if (ridgeZero[layer]) {
+        // noise +-0 at every sample: no noise call and no power
+        for (int32_t q = 0; q < points.count; ++q) {
+            sum[q] = sum[q] + terrain::ridgeStep(terrain::ridgeBaseAtZeroNoise, gain, weight[q]) * amplitude;
+        }
+        return 0;
+    }
+    noise::getNoiseBatchScaled(noise, points.x, points.y, points.z,
+                               noise::scaledThenMoved(ridgeFrequency[layer], mountainOffset), noiseValues,
+                               static_cast<size_t>(points.count));
+    for (int32_t q = 0; q < points.count; ++q) {
+        // note: powf stays the scalar libm call, lane by lane
+        sum[q] = sum[q] +
+                 terrain::ridgeStep(terrain::ridgeBase(noiseValues[q], power), gain, weight[q]) * amplitude;
+    }
+    return points.count;
+}
+
 int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
     const int32_t count = batch.count;
     RidgeScratch& s = ridgeScratch(static_cast<size_t>(count));
@@ -121,31 +142,11 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
     const float rest = batch.rest;
     int64_t evaluated = 0;
     int32_t pending = count;
-    // one layer's noise and ridge step for the samples in play
-    const auto evaluateLayer = [&](int32_t layer) {
-        noise::PointScaling scaling;
-        scaling.scale = ridgeFrequency[layer];
-        std::copy_n(mountainOffset, 3, scaling.offset);
-        scaling.withOffset = true;
-        noise::getNoiseBatchScaled(noise, s.shiftedX.data(), s.shiftedY.data(), s.shiftedZ.data(), scaling,
-                                   s.noise.data(), static_cast<size_t>(pending));
-        const float amplitude = ridgeAmplitude[layer];
-        for (int32_t q = 0; q < pending; ++q) {
-            // note: powf stays the scalar libm call, lane by lane
-            s.sum[q] =
-                s.sum[q] +
-                terrain::ridgeStep(terrain::ridgeBase(s.noise[q], power), gain, s.weight[q]) * amplitude;
-        }
-        return static_cast<int64_t>(pending);
-    };
     bool testing = true;
     for (int32_t layer = 0; layer < detailLevel && pending > 0; ++layer) {
-        const float amplitude = ridgeAmplitude[layer];
+        const RidgePoints points{s.shiftedX.data(), s.shiftedY.data(), s.shiftedZ.data(), pending};
         if (ridgeZero[layer]) {
-            for (int32_t q = 0; q < pending; ++q) {
-                s.sum[q] = s.sum[q] +
-                           terrain::ridgeStep(terrain::ridgeBaseAtZeroNoise, gain, s.weight[q]) * amplitude;
-            }
+            addRidgeLayer(layer, points, s.sum.data(), s.weight.data(), s.noise.data());
             continue;
         }
         // before a layer's noise: the mountain interval of each sample still
@@ -153,7 +154,7 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
         // in ten: the samples left are near the surface, where the base
         // layers decide and the rest of the ridge is summed anyway)
         if (!testing) {
-            evaluated += evaluateLayer(layer);
+            evaluated += addRidgeLayer(layer, points, s.sum.data(), s.weight.data(), s.noise.data());
             continue;
         }
         const double perWeight = ridgeRestPerWeight[layer];
@@ -200,7 +201,9 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
         if (pending == 0) {
             break;
         }
-        evaluated += evaluateLayer(layer);
+        evaluated += addRidgeLayer(
+            layer, RidgePoints{s.shiftedX.data(), s.shiftedY.data(), s.shiftedZ.data(), pending},
+            s.sum.data(), s.weight.data(), s.noise.data());
     }
 
     // every layer summed: the ridge is exact

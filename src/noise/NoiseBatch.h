@@ -28,6 +28,17 @@ struct PointScaling {
     bool withOffset = false;
 };
 
+// p * scale + offset.
+inline PointScaling scaledThenMoved(float scale, const float offset[3]) {
+    PointScaling scaling;
+    scaling.scale = scale;
+    scaling.offset[0] = offset[0];
+    scaling.offset[1] = offset[1];
+    scaling.offset[2] = offset[2];
+    scaling.withOffset = true;
+    return scaling;
+}
+
 // out[i] = generator.getNoise(x[i] * s + o[0], y[i] * s + o[1], z[i] * s + o[2])
 // (without "+ o" unless scaling.withOffset), bit for bit, the scaling done in
 // the same vector lanes: it saves the caller a pass that writes scaled copies.

@@ -51,13 +51,8 @@ struct Block {
 // noise scales the points in its own lanes, two roundings as written.
 void noiseOfLayer(const NoiseGenerator& noise, const float* px, const float* py, const float* pz,
                   size_t count, float frequency, const glm::vec3& offset, float* out) {
-    noise::PointScaling scaling;
-    scaling.scale = frequency;
-    scaling.offset[0] = offset.x;
-    scaling.offset[1] = offset.y;
-    scaling.offset[2] = offset.z;
-    scaling.withOffset = true;
-    noise::getNoiseBatchScaled(noise, px, py, pz, scaling, out, count);
+    const float moved[3] = {offset.x, offset.y, offset.z};
+    noise::getNoiseBatchScaled(noise, px, py, pz, noise::scaledThenMoved(frequency, moved), out, count);
 }
 
 // Asks for the records of the next block a share at a time, between the

@@ -21,6 +21,7 @@ constexpr DesignerSet sets[] = {
     {"mountains lacunarity 2", "mountainRoughness=1 mountainHeight=10 detailLacunarity=2"},
     {"caves", "enableCaves=1"},
     {"caves with mountains", "enableCaves=1 mountainRoughness=1 mountainHeight=10"},
+    {"caves with low mountains", "enableCaves=1 mountainRoughness=1 mountainHeight=2"},
     {"ten layers", "noiseLayers=10"},
     {"roughness scalar 10", "noiseRoughnessScalar=10"},
     {"rough base past precision", "noiseRoughnessBase=368 noiseRoughnessScalar=4.488"},

@@ -3,11 +3,15 @@
 // depth, and behind it a starfield that depends on the screen position alone.
 // Stars come from hashing the pixel grid at three cell sizes: each cell holds
 // at most one star at a hashed position, with a hashed brightness and tint.
+// The starfield is drawn once per size into a texture (drawSky 1) and the
+// composite (drawSky 0) copies it pixel for pixel.
 
 in vec2 uv;
 
 uniform sampler2D colourTexture;
 uniform sampler2D depthTexture;
+uniform sampler2D skyTexture;
+uniform int drawSky;
 
 out vec4 fragColour;
 
@@ -49,10 +53,14 @@ vec3 starfield(vec2 pixel) {
 }
 
 void main() {
+    if (drawSky == 1) {
+        fragColour = vec4(starfield(gl_FragCoord.xy), 1.0);
+        return;
+    }
     float depth = texture(depthTexture, uv).r;
     if (depth < 1.0) {
         fragColour = vec4(texture(colourTexture, uv).rgb, 1.0);
     } else {
-        fragColour = vec4(starfield(gl_FragCoord.xy), 1.0);
+        fragColour = vec4(texelFetch(skyTexture, ivec2(gl_FragCoord.xy), 0).rgb, 1.0);
     }
 }

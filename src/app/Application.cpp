@@ -246,7 +246,7 @@ bool Application::run() {
             }
         });
         // events left for the next frame: it must not wait for new ones
-        activity.eventArrived = activity.eventArrived || !inputQueue.empty();
+        activity.inputQueued = !inputQueue.empty();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         // the buttons as the queue has delivered them, at the place they changed
@@ -277,14 +277,20 @@ bool Application::run() {
         const bool visible = width > 0 && height > 0;
         if (visible) {
             followFramebufferSize();
-            if (!beginPlanetPass(target)) {
-                ImGui::EndFrame();
-                return false;
-            }
             glViewport(0, 0, width, height);
             projectionMatrix = perspectiveProjection(fov, width, height, nearPlane, farPlane);
             viewMatrix = cameraView(cameraPos, cameraFront, cameraUp);
-            drawPlanet(*planetShader, *planet, *planetMesh, *material, projectionMatrix, viewMatrix);
+            setPlanetUniforms(*planetShader, *planet, *planetMesh, *material, projectionMatrix, viewMatrix);
+            // a frame that changed only the panels keeps the planet pass it has
+            const PlanetPassInputs inputs = planetPassInputs(*planetShader, *planetMesh, target);
+            if (inputs != drawnPlanetPass) {
+                if (!beginPlanetPass(target)) {
+                    ImGui::EndFrame();
+                    return false;
+                }
+                drawPlanetMesh(*planetShader, *planetMesh);
+                drawnPlanetPass = inputs;
+            }
             compositePass(*finalShader, 0, quadVAO, target);
         }
 

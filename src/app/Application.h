@@ -47,6 +47,7 @@ public:
     glm::vec3 cameraPos{0.0f};
     glm::vec3 lightPos{0.0f};
     OffscreenTarget target;              // framebuffer, colourTexture, depthTexture
+    PlanetPassInputs drawnPlanetPass;    // what the target's planet pass was drawn from
     std::unique_ptr<Shader> finalShader; // composites the target over the starfield
     uint32_t quadVAO = 0;
     uint32_t quadVBO = 0;

@@ -10,15 +10,26 @@ FrameWait FramePacer::afterFrame(const FrameActivity& activity, double frameElap
     const double rest = frameSeconds - frameElapsedSeconds;
     wait.sleepSeconds = rest > 0.0 ? std::min(rest, frameSeconds) : 0.0;
 
-    if (activity.inputHeld || activity.animating || activity.eventArrived) {
+    const bool active = activity.inputHeld || activity.animating || activity.inputQueued;
+    if (active || activity.eventArrived) {
         // the quiet frames are counted from the last busy one
         fullRateFramesLeft = settleFrames;
+    }
+    if (active) {
+        return wait;
+    }
+    if (activity.buildRunning) {
+        // the settling frames wait for the build's end, which wakes the loop
+        wait.eventWaitSeconds = buildWaitSeconds;
+        return wait;
+    }
+    if (activity.eventArrived) {
         return wait;
     }
     if (fullRateFramesLeft > 0) {
         --fullRateFramesLeft;
         return wait;
     }
-    wait.eventWaitSeconds = activity.buildRunning ? buildWaitSeconds : idleWaitSeconds;
+    wait.eventWaitSeconds = idleWaitSeconds;
     return wait;
 }

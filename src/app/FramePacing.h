@@ -6,6 +6,9 @@
 // the last input, the loop waits on window events instead, with a timeout:
 // long when nothing runs, shorter while a build runs, so that its progress
 // bar still moves. A finished build wakes the wait by posting an event.
+// While a build runs, those few settling frames wait for its end: drawn at
+// once they would take the cores from the build (a software renderer draws
+// on the same cores), and the build's end brings them anyway.
 //
 // Pure rules on what the frame reports; no GLFW, no clock.
 #pragma once
@@ -19,6 +22,7 @@ struct FrameActivity {
     bool buildRunning = false; // a background build is waiting or running
     bool eventArrived = false; // input changed since the last frame, or an event (a finished
                                // build, a resize) ended the wait before it early
+    bool inputQueued = false;  // input already received waits for the next frames
 };
 
 // What the loop does before the next frame: sleep, then wait on events.

@@ -23,6 +23,7 @@ bool Mesh::gpuAvailable() {
 
 void Mesh::upload(const Vertex* vertexData, uint32_t newVertexCount, const uint32_t* indexData,
                   uint32_t newIndexCount) {
+    ++contentVersion;
     vertexCount = newVertexCount;
     indexCount = newIndexCount;
     if (!gpuAvailable()) {
@@ -71,6 +72,7 @@ void Mesh::refillVertexRange(const Vertex* vertexData, uint32_t first, uint32_t 
         return;
     }
     count = std::min(count, vertexCount - first);
+    ++contentVersion;
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(uint64_t{first} * sizeof(Vertex)),
                     static_cast<GLsizeiptr>(uint64_t{count} * sizeof(Vertex)), vertexData + first);
@@ -80,6 +82,7 @@ void Mesh::refillVertexBuffer(const Vertex* vertexData) {
     if (vbo == 0 || !gpuAvailable()) {
         return;
     }
+    ++contentVersion;
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uint64_t{vertexCount} * sizeof(Vertex)), vertexData,
                  GL_DYNAMIC_DRAW);
@@ -101,6 +104,7 @@ void Mesh::deleteBuffers() {
     if ((vao == 0 && vbo == 0 && ebo == 0) || !gpuAvailable()) {
         return;
     }
+    ++contentVersion;
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ebo);

@@ -28,6 +28,7 @@ public:
     uint32_t vao = 0;            // vertex array object
     uint32_t vbo = 0;            // vertex buffer
     uint32_t ebo = 0;            // index buffer, uint32 indices
+    uint64_t contentVersion = 0; // counts every upload, refill and deletion: what a draw shows changed
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;

@@ -77,25 +77,38 @@ void Shader::use() const {
     glUseProgram(program);
 }
 
+void Shader::noteValue(const char* name, const void* bytes, size_t size) const {
+    const std::string value(static_cast<const char*>(bytes), size);
+    std::string& last = lastValues[name];
+    if (last != value) {
+        last = value;
+        ++changedValues;
+    }
+}
+
 void Shader::setMat4(const char* name, const glm::mat4& value) const {
+    noteValue(name, glm::value_ptr(value), sizeof(value));
     glUseProgram(program);
     glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(value));
     glUseProgram(0);
 }
 
 void Shader::setVec3(const char* name, const glm::vec3& value) const {
+    noteValue(name, glm::value_ptr(value), sizeof(value));
     glUseProgram(program);
     glUniform3fv(glGetUniformLocation(program, name), 1, glm::value_ptr(value));
     glUseProgram(0);
 }
 
 void Shader::setFloat(const char* name, float value) const {
+    noteValue(name, &value, sizeof(value));
     glUseProgram(program);
     glUniform1f(glGetUniformLocation(program, name), value);
     glUseProgram(0);
 }
 
 void Shader::setInt(const char* name, int32_t value) const {
+    noteValue(name, &value, sizeof(value));
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, name), value);
     glUseProgram(0);

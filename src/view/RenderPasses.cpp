@@ -27,7 +27,27 @@ void allocateTargetTextures(const OffscreenTarget& target) {
     glBindTexture(GL_TEXTURE_2D, target.depthTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, target.width, target.height, 0, GL_DEPTH_COMPONENT,
                  GL_FLOAT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, target.skyTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, target.width, target.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// The starfield into the target's sky texture, at the target's size.
+void drawSky(const Shader& finalShader, uint32_t quadVAO, OffscreenTarget& target) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.skyFramebuffer);
+    glViewport(0, 0, target.width, target.height);
+    glDisable(GL_DEPTH_TEST);
+    // the texture drawn into is bound to no unit while it is drawn
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    finalShader.setInt("drawSky", 1);
+    finalShader.use();
+    glBindVertexArray(quadVAO);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    finalShader.setInt("drawSky", 0);
+    target.skyDrawn = true;
 }
 
 } // namespace
@@ -59,19 +79,32 @@ void createOffscreenTarget(OffscreenTarget& target, int width, int height) {
 
     const GLenum drawBuffers[] = {GL_COLOR_ATTACHMENT0};
     glDrawBuffers(1, drawBuffers);
+
+    glGenTextures(1, &target.skyTexture);
+    glBindTexture(GL_TEXTURE_2D, target.skyTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &target.skyFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.skyFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.skyTexture, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void resizeOffscreenTarget(OffscreenTarget& target, int width, int height) {
     target.width = width;
     target.height = height;
+    target.skyDrawn = false;
     allocateTargetTextures(target);
 }
 
 void deleteOffscreenTarget(OffscreenTarget& target) {
     glDeleteFramebuffers(1, &target.framebuffer);
+    glDeleteFramebuffers(1, &target.skyFramebuffer);
     glDeleteTextures(1, &target.colourTexture);
     glDeleteTextures(1, &target.depthTexture);
+    glDeleteTextures(1, &target.skyTexture);
     target = OffscreenTarget{};
 }
 
@@ -120,8 +153,8 @@ void setSceneUniforms(const Shader& planetShader, const glm::mat4& viewMatrix,
     planetShader.setVec3("cameraPos", cameraPos);
 }
 
-void drawPlanet(const Shader& planetShader, const Planet& planet, Mesh& mesh, const Material& material,
-                const glm::mat4& projectionMatrix, const glm::mat4& viewMatrix) {
+void setPlanetUniforms(const Shader& planetShader, const Planet& planet, Mesh& mesh, const Material& material,
+                       const glm::mat4& projectionMatrix, const glm::mat4& viewMatrix) {
     planetShader.setVec3("planetPos", mesh.position);
     setColourUniforms(planetShader, planet);
     planetShader.setVec3("material.ambient", material.ambient);
@@ -131,10 +164,11 @@ void drawPlanet(const Shader& planetShader, const Planet& planet, Mesh& mesh, co
     planetShader.setMat4("projectionMatrix", projectionMatrix);
     planetShader.setMat4("viewMatrix", viewMatrix);
 
-    planetShader.use();
     mesh.updateModelMatrix();
     planetShader.setMat4("modelMatrix", mesh.modelMatrix);
+}
 
+void drawPlanetMesh(const Shader& planetShader, const Mesh& mesh) {
     // note: until the first build is uploaded there is no vertex array to draw from
     if (mesh.vao == 0) {
         return;
@@ -144,20 +178,42 @@ void drawPlanet(const Shader& planetShader, const Planet& planet, Mesh& mesh, co
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indexCount), GL_UNSIGNED_INT, nullptr);
 }
 
+void drawPlanet(const Shader& planetShader, const Planet& planet, Mesh& mesh, const Material& material,
+                const glm::mat4& projectionMatrix, const glm::mat4& viewMatrix) {
+    setPlanetUniforms(planetShader, planet, mesh, material, projectionMatrix, viewMatrix);
+    drawPlanetMesh(planetShader, mesh);
+}
+
+PlanetPassInputs planetPassInputs(const Shader& planetShader, const Mesh& mesh,
+                                  const OffscreenTarget& target) {
+    return {planetShader.valueChanges(),
+            mesh.contentVersion,
+            mesh.vao,
+            mesh.indexCount,
+            target.width,
+            target.height};
+}
+
 void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t quadVAO,
-                   const OffscreenTarget& target) {
+                   OffscreenTarget& target) {
+    if (!target.skyDrawn) {
+        drawSky(finalShader, quadVAO, target);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
     glDisable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     finalShader.setInt("colourTexture", 0);
     finalShader.setInt("depthTexture", 1);
+    finalShader.setInt("skyTexture", 2);
     finalShader.use();
     glBindVertexArray(quadVAO);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, target.colourTexture);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, target.depthTexture);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, target.skyTexture);
     glDrawArrays(GL_TRIANGLES, 0, 6);
 }
 

@@ -1,7 +1,9 @@
 // The two passes of a frame, shared by the application window and the bake
 // tool's off-screen render: the planet drawn lit into an off-screen colour and
 // depth target, then one full-screen quad compositing that target over a
-// starfield. Every function needs a current GL context.
+// starfield. The starfield depends on the pixel alone, so it is drawn once
+// per target size into a texture of its own, and the composite copies it.
+// Every function needs a current GL context.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +15,29 @@ class Mesh;
 class Planet;
 class Shader;
 
-// The planet's off-screen target: colour and depth textures of one size.
+// The planet's off-screen target: colour and depth textures of one size,
+// and the starfield at that size.
 struct OffscreenTarget {
-    uint32_t framebuffer = 0;   // framebuffer object
-    uint32_t colourTexture = 0; // RGB8 colour attachment, linear filtering
-    uint32_t depthTexture = 0;  // 24-bit depth attachment, nearest filtering
-    int width = 0;              // texels
-    int height = 0;             // texels
+    uint32_t framebuffer = 0;    // framebuffer object
+    uint32_t colourTexture = 0;  // RGB8 colour attachment, linear filtering
+    uint32_t depthTexture = 0;   // 24-bit depth attachment, nearest filtering
+    uint32_t skyFramebuffer = 0; // framebuffer of the starfield texture
+    uint32_t skyTexture = 0;     // RGB8 starfield, read texel by texel
+    bool skyDrawn = false;       // the starfield texture holds the starfield at this size
+    int width = 0;               // texels
+    int height = 0;              // texels
+};
+
+// What a planet pass was drawn from. The same inputs again draw the same
+// picture, so a frame whose inputs match the last drawn ones can keep it.
+struct PlanetPassInputs {
+    uint64_t uniformChanges = 0; // the planet shader's valueChanges()
+    uint64_t meshVersion = 0;    // the mesh's contentVersion
+    uint32_t vao = 0;
+    uint32_t indexCount = 0;
+    int width = 0; // the target's size
+    int height = 0;
+    bool operator==(const PlanetPassInputs&) const = default;
 };
 
 // Framebuffer, colour texture, depth texture and draw-buffer list, in that
@@ -46,13 +64,23 @@ void setSceneUniforms(const Shader& planetShader, const glm::mat4& viewMatrix,
                       const glm::mat4& projectionMatrix, const glm::vec3& lightPos,
                       const glm::vec3& cameraPos);
 
-// Uploads the per-frame uniforms and draws the planet with one indexed draw.
+// Uploads the per-frame uniforms (the model matrix rebuilt first).
+void setPlanetUniforms(const Shader& planetShader, const Planet& planet, Mesh& mesh, const Material& material,
+                       const glm::mat4& projectionMatrix, const glm::mat4& viewMatrix);
+// The planet with one indexed draw; nothing before the first upload.
+void drawPlanetMesh(const Shader& planetShader, const Mesh& mesh);
+// setPlanetUniforms, then drawPlanetMesh.
 void drawPlanet(const Shader& planetShader, const Planet& planet, Mesh& mesh, const Material& material,
                 const glm::mat4& projectionMatrix, const glm::mat4& viewMatrix);
+// The inputs of a planet pass drawn now, its uniforms set.
+PlanetPassInputs planetPassInputs(const Shader& planetShader, const Mesh& mesh,
+                                  const OffscreenTarget& target);
 
-// Composites the target over the starfield into drawFramebuffer (0: the window).
+// Composites the target over the starfield into drawFramebuffer (0: the
+// window), with the viewport at the target's size. Draws the starfield
+// texture first when the target does not hold it yet.
 void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t quadVAO,
-                   const OffscreenTarget& target);
+                   OffscreenTarget& target);
 
 // Unbinds vertex array, program and texture unit 0.
 void resetBindings();

@@ -73,6 +73,7 @@ TEST(FramePacing, inputHeldOrAnimationKeepsTheFullRateAndAnEventRestoresIt) {
         {"held key, button or widget", {true, false, false, false}},
         {"erosion running", {false, true, false, false}},
         {"held widget during a build", {true, false, true, false}},
+        {"input queued for the next frames", {false, false, true, false, true}},
     };
     for (const Case& c : cases) {
         FramePacer pacer;
@@ -109,4 +110,24 @@ TEST(FrameCost, averagesTheDrawnFramesAndCapsTheRate) {
     }
     EXPECT_NEAR(cost.milliseconds(), 100.0, 1e-6);
     EXPECT_NEAR(cost.framesPerSecond(60.0), 10.0, 1e-6);
+}
+
+TEST(FramePacing, theSettlingFramesAfterAnEditWaitForItsBuild) {
+    FramePacer pacer;
+    framesUntilEventWait(pacer, FrameActivity{});
+    // the frame of a click that starts a build: no frame at the full rate until the build ends
+    FrameActivity clicked;
+    clicked.eventArrived = true;
+    clicked.buildRunning = true;
+    EXPECT_EQ(pacer.afterFrame(clicked, quickFrame).eventWaitSeconds, FramePacer::buildWaitSeconds);
+    FrameActivity building;
+    building.buildRunning = true;
+    for (int frame = 0; frame < 10; ++frame) {
+        EXPECT_EQ(pacer.afterFrame(building, quickFrame).eventWaitSeconds, FramePacer::buildWaitSeconds);
+    }
+    // its end (an event) brings them
+    FrameActivity finished;
+    finished.eventArrived = true;
+    EXPECT_EQ(pacer.afterFrame(finished, quickFrame).eventWaitSeconds, 0.0);
+    EXPECT_EQ(framesUntilEventWait(pacer, FrameActivity{}), FramePacer::settleFrames);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The default marching-cubes planet: its build is reported ("Vertex Count: "
 # then "Time Taken: " with three decimals), it shows ocean and land over the
-# stars, and typing a new "Noise Scale" into the panel rebuilds it.
+# stars, typing a new "Noise Scale" into the panel rebuilds it, and moving the
+# view redraws the planet without a rebuild.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
@@ -62,6 +63,19 @@ import -window "$window" "$WORK/edited.png"
 changed=$(image diff "$WORK/planet.png" "$WORK/edited.png" "$x0" "$y0" "$x1" "$y1")
 echo "share of planet pixels changed by the edit: $changed"
 python3 -c "import sys; sys.exit(0 if $changed > 0.05 else 1)" || fail "the picture did not change"
+
+# A held movement key moves the view: the planet is drawn anew, not rebuilt.
+builds=$(grep -c '^Time Taken: ' "$WORK/stdout.txt")
+xdotool mousemove --window "$window" 1500 600
+xdotool keydown d
+sleep 1
+xdotool keyup d
+sleep 1
+import -window "$window" "$WORK/moved.png"
+moved=$(image diff "$WORK/edited.png" "$WORK/moved.png" "$x0" "$y0" "$x1" "$y1")
+echo "share of planet pixels changed by moving the view: $moved"
+python3 -c "import sys; sys.exit(0 if $moved > 0.05 else 1)" || fail "moving the view left the planet where it was"
+[ "$(grep -c '^Time Taken: ' "$WORK/stdout.txt")" = "$builds" ] || fail "moving the view rebuilt the planet"
 
 quit_with_escape "$window"
 echo PASS

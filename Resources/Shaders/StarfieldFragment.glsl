@@ -57,10 +57,11 @@ void main() {
         fragColour = vec4(starfield(gl_FragCoord.xy), 1.0);
         return;
     }
-    float depth = texture(depthTexture, uv).r;
+    ivec2 texel = ivec2(gl_FragCoord.xy);
+    float depth = texelFetch(depthTexture, texel, 0).r;
     if (depth < 1.0) {
-        fragColour = vec4(texture(colourTexture, uv).rgb, 1.0);
+        fragColour = vec4(texelFetch(colourTexture, texel, 0).rgb, 1.0);
     } else {
-        fragColour = vec4(texelFetch(skyTexture, ivec2(gl_FragCoord.xy), 0).rgb, 1.0);
+        fragColour = vec4(texelFetch(skyTexture, texel, 0).rgb, 1.0);
     }
 }

@@ -305,7 +305,7 @@ bool Application::run() {
         resetBindings();
         const auto frameEnd = std::chrono::steady_clock::now();
         frameCost.add(secondsBetween(frameStart, frameEnd));
-        liveRebuild.meterErosion(secondsBetween(startTime, frameEnd));
+        liveRebuild.meterErosion(secondsBetween(startTime, frameEnd), secondsBetween(frameStart, frameEnd));
         paceFrame(frameStart);
     }
     return true;

@@ -6,22 +6,9 @@
 #include <algorithm>
 
 #include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "sphere/ErosionBatch.h"
 #include "sphere/Planet.h"
-
-namespace {
-
-// The worker's nice value: CPU time is shared by weight, and at 5 the worker
-// gets about a quarter of what one window thread at 0 gets while both want a
-// core; a core the renderer leaves idle is all the worker's. (Measured on two
-// cores with a software renderer, 5, 10 and 19 slowed frames alike; the
-// erosion's share of the frame, see LiveRebuild.cpp, is what keeps them.)
-constexpr int workerNice = 5;
-
-} // namespace
 
 ErosionWorker::~ErosionWorker() {
     reclaim();
@@ -63,9 +50,6 @@ bool ErosionWorker::holding() {
 }
 
 void ErosionWorker::run() {
-    // note: for this thread only; where that is refused the thread runs at
-    // the window's own priority
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), workerNice);
     // named for profilers and debuggers
     (void)pthread_setname_np(pthread_self(), "erosion");
     erosion::BatchOptions options;

@@ -10,9 +10,11 @@
 // the next), so the surface is the same whatever the frame timing; the
 // normals are left to the caller (erosion::refreshNormals) at hand-over.
 //
-// The thread runs at a lower priority than the window's own threads (the GL
-// driver's included), and a lending may be limited in time, so that the
-// renderer has the processors to itself for the rest of a frame.
+// The thread runs at the window's own priority: the frame's threads and the
+// worker share the cores by equal weight. (On two cores with a software
+// renderer, a lower priority or the idle class left the erosion a tenth of a
+// core while the window drew its cheap frames as fast as it could.) A
+// lending may be limited in time.
 #pragma once
 
 #include <atomic>

@@ -26,13 +26,12 @@ double samplesOf(int32_t gridDetail) {
     return side * side * side;
 }
 
-// Showing the erosion's progress waits this many times its own cost since
-// the last showing.
-constexpr double showCostFactor = 10.0;
-// The share of each frame's time the erosion may run; for the rest of the
-// frame the renderer has the processors to itself (with both sharing them
-// all the time, a frame on a software renderer took about a quarter longer).
-constexpr double erosionShare = 0.7;
+// Showing the erosion's progress waits this many times the last showing
+// frame's time since it: a frame that shows the erosion draws the planet
+// anew, the others keep the planet pass they have, so the showing frames
+// take at most a fifth of the time and the frame rate stays within a fifth
+// of the rate without erosion.
+constexpr double showCostFactor = 5.0;
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -175,7 +174,7 @@ void LiveRebuild::update(Planet& planet, Mesh& mesh, bool erosionPaused) {
             lentPlanet = &planet;
             meteredDroplets = planet.dropletsDone;
             meteredBudget = planet.dropletBudget;
-            erosionWorker.lend(planet, erosionShare * framePeriod);
+            erosionWorker.lend(planet);
         } else {
             showErosion();
         }
@@ -197,10 +196,7 @@ void LiveRebuild::takeBackErosion() {
     }
     erosionWorker.reclaim();
     lentPlanet = nullptr;
-    const double now = steadySeconds();
-    framePeriod = now - lastTakenBack;
-    lastTakenBack = now;
-    if (now - lastShown >= showCostFactor * lastShowCost) {
+    if (steadySeconds() - lastShown >= showCostFactor * lastShowCost) {
         showErosion();
     }
 }
@@ -216,14 +212,17 @@ void LiveRebuild::showErosion() {
     if (!sphereGrid::validDetail(n) || erodedPlanet->vertices.size() != sphereGrid::vertexCount(n)) {
         return;
     }
-    const double start = steadySeconds();
     erosion::refreshNormals(*erodedPlanet);
     uploadMovedVertices(*erodedPlanet, *erodedMesh);
     lastShown = steadySeconds();
-    lastShowCost = lastShown - start;
+    shownInFrame = true;
 }
 
-void LiveRebuild::meterErosion(double seconds) {
+void LiveRebuild::meterErosion(double seconds, double frameTookSeconds) {
+    if (shownInFrame) {
+        lastShowCost = frameTookSeconds;
+        shownInFrame = false;
+    }
     // note: the droplets done as of the last hand-over; the worker's count
     // is its own while the planet is lent
     const std::string line = erosionMeter.frame(seconds, meteredDroplets, meteredBudget, eroding());

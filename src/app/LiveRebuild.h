@@ -76,9 +76,11 @@ public:
     void showErosion();
     // Whether the planet was lent in this frame's update: its erosion runs.
     bool eroding() const { return lentPlanet != nullptr; }
-    // Once per drawn frame: a line on standard output every few seconds
-    // while the erosion runs, with its droplet and frame rates.
-    void meterErosion(double seconds);
+    // Once per drawn frame, with the time since start-up and what the frame
+    // took: a line on standard output every few seconds while the erosion
+    // runs, with its droplet and frame rates. A frame that showed the
+    // erosion also sets the showing's cost: the whole frame, planet drawn anew.
+    void meterErosion(double seconds, double frameTookSeconds);
 
     ErosionWorker erosionWorker;
     ErosionMeter erosionMeter;
@@ -89,10 +91,9 @@ private:
     Planet* lentPlanet = nullptr;   // lent to the worker in this frame's update; null: none
     Planet* erodedPlanet = nullptr; // the planet last lent, and its mesh: what showErosion shows
     Mesh* erodedMesh = nullptr;
-    double lastShown = 0.0;          // steady-clock seconds of the last showing
-    double lastShowCost = 0.0;       // and what it took
-    double lastTakenBack = 0.0;      // steady-clock seconds of the last hand-over
-    double framePeriod = 1.0 / 60.0; // time between the last two hand-overs: a frame
-    int64_t meteredDroplets = 0;     // its droplets done when it was lent
+    double lastShown = 0.0;      // steady-clock seconds of the last showing
+    double lastShowCost = 0.0;   // and what its frame took
+    bool shownInFrame = false;   // the erosion was shown in the frame being drawn
+    int64_t meteredDroplets = 0; // its droplets done when it was lent
     int64_t meteredBudget = 0;
 };

@@ -40,8 +40,9 @@ struct PlanetPassInputs {
     bool operator==(const PlanetPassInputs&) const = default;
 };
 
-// Framebuffer, colour texture, depth texture and draw-buffer list, in that
-// order. The framebuffer is left bound.
+// The three textures and their storage, the starfield's framebuffer, then the
+// planet's framebuffer with its attachments and draw-buffer list, which is
+// left bound.
 void createOffscreenTarget(OffscreenTarget& target, int width, int height);
 // Re-specifies both textures' storage at a new size (the attachments stay).
 void resizeOffscreenTarget(OffscreenTarget& target, int width, int height);

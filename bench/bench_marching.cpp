@@ -11,7 +11,9 @@
 // both builds at 600 (the reference takes minutes and about 1 GB of memory).
 // --designer-sets times the window's rebuild of every designer set at 200
 // against the straightforward build and the default planet, in one run
-// (the straightforward builds take several minutes together).
+// (the straightforward builds take several minutes together);
+// --without-oracle leaves the straightforward builds out, to profile the
+// rebuilds alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -277,6 +279,8 @@ BENCHMARK(BM_WindowRebuild)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTim
 // rebuild and the set's against it, and what the fast build evaluated:
 // samples whose sign needed noise, exact values, noise terms and noise terms
 // per sample that needed any.
+bool designerOracle = true; // --without-oracle clears it
+
 void BM_DesignerSet(benchmark::State& state, const DesignerSet& set) {
     auto planet = deferredGenerator(200);
     std::string error;
@@ -301,12 +305,14 @@ void BM_DesignerSet(benchmark::State& state, const DesignerSet& set) {
     const double fastSeconds = total / static_cast<double>(state.iterations());
     BuildCounts counts;
     planet->buildMeshArrays({nullptr, nullptr, &counts});
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(planet->buildReferenceMeshArrays());
-    const double oracleSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["oracle_ms"] = oracleSeconds * 1e3;
-    state.counters["times_faster"] = oracleSeconds / fastSeconds;
+    if (designerOracle) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(planet->buildReferenceMeshArrays());
+        const double oracleSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["oracle_ms"] = oracleSeconds * 1e3;
+        state.counters["times_faster"] = oracleSeconds / fastSeconds;
+    }
     state.counters["default_ms"] = defaultSeconds * 1e3;
     state.counters["vs_default"] = fastSeconds / defaultSeconds;
     const double byNoise = static_cast<double>(counts.signByNoise.load());
@@ -336,6 +342,8 @@ int main(int argc, char** argv) {
             large = true;
         } else if (std::strcmp(argv[n], "--designer-sets") == 0) {
             designer = true;
+        } else if (std::strcmp(argv[n], "--without-oracle") == 0) {
+            designerOracle = false;
         } else {
             arguments.push_back(argv[n]);
         }

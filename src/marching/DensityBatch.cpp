@@ -7,7 +7,9 @@
 // the same bit for bit; only the grouping of the noise calls differs.
 //
 // The interval check is solved for the base sum once per sample (two
-// thresholds), so a layer costs two comparisons per sample.
+// thresholds), so a layer costs two comparisons per sample. With mountains,
+// the mask goes first: a sample whose mask leaves too little mountain to
+// reach it lies above 0 without its shape or base layers.
 //
 // Cost: per term, one coordinate pass and one batched noise call over the
 // samples still in play.
@@ -89,6 +91,37 @@ float floatAtLeast(double v) {
 
 BatchScratch& scratch(size_t count) {
     thread_local BatchScratch buffers;
+    buffers.reserve(count);
+    return buffers;
+}
+
+// classifyBatch's own buffers: the samples its mask leaves open, packed.
+struct MaskFirstScratch {
+    std::vector<float> x, y, z, mask, sum;
+    std::vector<uint8_t> above, layers;
+    std::vector<int32_t> id, identity;
+
+    void reserve(size_t count) {
+        if (x.size() < count) {
+            for (std::vector<float>* v : {&x, &y, &z, &mask, &sum}) {
+                v->resize(count);
+            }
+            above.resize(count);
+            layers.resize(count);
+            id.resize(count);
+        }
+    }
+    // 0, 1, ..., count - 1
+    const int32_t* everySample(int32_t count) {
+        for (auto n = static_cast<int32_t>(identity.size()); n < count; ++n) {
+            identity.push_back(n);
+        }
+        return identity.data();
+    }
+};
+
+MaskFirstScratch& maskFirstScratch(size_t count) {
+    thread_local MaskFirstScratch buffers;
     buffers.reserve(count);
     return buffers;
 }
@@ -269,6 +302,59 @@ int64_t DensitySampler::wideLayersFirst(const SampleBatch& samples, const RidgeV
 
 int64_t DensitySampler::classifyBatch(const float* x, const float* y, const float* z, int32_t count,
                                       uint8_t* above, const PartialSums* partial) const {
+    if (!provable || mountainsAlwaysZero || maskIsConstant || count == 0) {
+        return classifyMaskedBatch(x, y, z, count, above, partial, nullptr);
+    }
+    // The mask goes first: the radius test allowed for the highest mountain
+    // anywhere, and where a sample's mask is low (half of them have none)
+    // the sample often lies above 0 whatever its shape and base layers. Those
+    // leave here; the others go on with their mask.
+    MaskFirstScratch& m = maskFirstScratch(static_cast<size_t>(count));
+    int64_t terms =
+        maskValues(SampleBatch{x, y, z, nullptr, count}, m.everySample(count), count, m.mask.data());
+    std::fill_n(above, count, uint8_t{1});
+    // note: written without a branch (the test goes either way about as
+    // often) and through plain pointers (stores through the vectors would
+    // reload them)
+    int32_t* const openId = m.id.data();
+    float* const openX = m.x.data();
+    float* const openY = m.y.data();
+    float* const openZ = m.z.data();
+    float* const openMask = m.mask.data();
+    const double ridgeAtMost = std::max(0.0, ridgeHigh);
+    int32_t open = 0;
+    for (int32_t p = 0; p < count; ++p) {
+        const float mask = openMask[p]; // open <= p: read before it may be overwritten
+        const float r = std::sqrt(x[p] * x[p] + y[p] * y[p] + z[p] * z[p]);
+        const bool decided = aboveWhateverTheTerrain(r, ridgeAtMost * double{std::max(0.0f, mask)});
+        openId[open] = p;
+        openX[open] = x[p];
+        openY[open] = y[p];
+        openZ[open] = z[p];
+        openMask[open] = mask;
+        open += decided ? 0 : 1;
+    }
+    const PartialSums openPartial{m.sum.data(), m.layers.data()};
+    terms += classifyMaskedBatch(m.x.data(), m.y.data(), m.z.data(), open, m.above.data(),
+                                 partial != nullptr ? &openPartial : nullptr, m.mask.data());
+    if (partial != nullptr) {
+        std::fill_n(partial->sum, count, 0.0f);
+        std::fill_n(partial->layers, count, uint8_t{0});
+    }
+    for (int32_t q = 0; q < open; ++q) {
+        const int32_t p = m.id[q];
+        above[p] = m.above[q];
+        if (partial != nullptr) {
+            partial->sum[p] = m.sum[q];
+            partial->layers[p] = m.layers[q];
+        }
+    }
+    return terms;
+}
+
+int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, const float* z, int32_t count,
+                                            uint8_t* above, const PartialSums* partial,
+                                            const float* knownMask) const {
     if (partial != nullptr) {
         std::fill_n(partial->sum, count, 0.0f);
         std::fill_n(partial->layers, count, uint8_t{0});
@@ -334,7 +420,11 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
             ridge[p] = 0.0f;
             ridgeKnown[p] = 0;
         }
-        mountainTerms += maskValues(samples, s.slots.data(), count, mask);
+        if (knownMask != nullptr) {
+            std::copy_n(knownMask, count, mask);
+        } else {
+            mountainTerms += maskValues(samples, s.slots.data(), count, mask);
+        }
         if (!maskIsConstant) {
             for (int32_t p = 0; p < count; ++p) {
                 mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask[p])};

@@ -49,17 +49,6 @@ bool finite(float v) {
     return std::isfinite(v);
 }
 
-double baseOf(double sum, double noiseScale) {
-    return (sum < 0.0 ? sum * negativeBaseFactor : sum) * noiseScale;
-}
-
-double capOf(double t, bool capDepth) {
-    if (t > static_cast<double>(terrainCap)) {
-        return capDepth ? static_cast<double>(terrainCap) : t * uncappedDepthFactor;
-    }
-    return t;
-}
-
 } // namespace
 
 double DensitySampler::largestArgument(double frequency, double shift, const float offset[3]) const {
@@ -394,18 +383,6 @@ float DensitySampler::plainTerrain(float x, float y, float z) const {
         terrain = capDepth ? terrainCap : terrain * uncappedDepthFactor;
     }
     return terrain;
-}
-
-DensitySampler::TerrainRange DensitySampler::densityRange(double shapeLo, double shapeHi, double sumLow,
-                                                          double sumHigh, double mountainHigh,
-                                                          double r) const {
-    const double baseA = baseOf(sumLow, noiseScale);
-    const double baseB = baseOf(sumHigh, noiseScale);
-    const double terrainLow = shapeLo - std::max(baseA, baseB) - mountainHigh - terrainMargin;
-    const double terrainHigh = shapeHi - std::min(baseA, baseB) + terrainMargin;
-    const double depth = r - static_cast<double>(sphereRadius);
-    return {capOf(terrainLow, capDepth) * terrainDepthScale + depth - densityMargin,
-            capOf(terrainHigh, capDepth) * terrainDepthScale + depth + densityMargin};
 }
 
 bool DensitySampler::classify(float x, float y, float z, SampleRecord& record) const {

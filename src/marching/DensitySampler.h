@@ -141,6 +141,10 @@ private:
     float shapeFromNoise(float shapeNoise) const {
         return noiseScale * density::shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
     }
+    // classifyBatch for samples whose mask is knownMask[p] (null: not yet
+    // evaluated).
+    int64_t classifyMaskedBatch(const float* x, const float* y, const float* z, int32_t count, uint8_t* above,
+                                const PartialSums* partial, const float* knownMask) const;
     // The base layers past float precision for all the batch's samples not
     // decided by the ridge (verdict null: all of them), before the others:
     // where their values and the others' bound decide the sign, the
@@ -220,10 +224,34 @@ private:
     // Cave step for a solid sample of the outer shell: the cave noise when the
     // masks open a cave there, else NaN-free "no cave" (returns false).
     bool caveValue(float x, float y, float z, float& value) const;
+    // Whether a sample at radius r lies above 0 whatever its shape and base
+    // layers, when its masked mountain term is at most mountainHigh.
+    bool aboveWhateverTheTerrain(float r, double mountainHigh) const {
+        return densityRange(shapeLow, shapeHigh, -remaining[0], remaining[0], mountainHigh, r).low > 0.0;
+    }
+    // The base term of a layer sum: a negative sum deepened.
+    static double baseOf(double sum, double scale) {
+        return (sum < 0.0 ? sum * density::negativeBaseFactor : sum) * scale;
+    }
+    // What the cap makes of a terrain term.
+    static double capOf(double t, bool cap) {
+        if (t > static_cast<double>(density::terrainCap)) {
+            return cap ? static_cast<double>(density::terrainCap) : t * density::uncappedDepthFactor;
+        }
+        return t;
+    }
     // Density interval at radius r for a shape interval, a base sum interval
     // and a mountain interval.
-    TerrainRange densityRange(double shapeLow, double shapeHigh, double sumLow, double sumHigh,
-                              double mountainHigh, double r) const;
+    TerrainRange densityRange(double shapeLo, double shapeHi, double sumLow, double sumHigh,
+                              double mountainHigh, double r) const {
+        const double baseA = baseOf(sumLow, noiseScale);
+        const double baseB = baseOf(sumHigh, noiseScale);
+        const double terrainLow = shapeLo - std::max(baseA, baseB) - mountainHigh - terrainMargin;
+        const double terrainHigh = shapeHi - std::min(baseA, baseB) + terrainMargin;
+        const double depth = r - static_cast<double>(density::sphereRadius);
+        return {capOf(terrainLow, capDepth) * density::terrainDepthScale + depth - densityMargin,
+                capOf(terrainHigh, capDepth) * density::terrainDepthScale + depth + densityMargin};
+    }
 
     NoiseGenerator noise;
     // parameters

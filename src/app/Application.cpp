@@ -290,8 +290,9 @@ bool Application::run() {
                 }
                 drawPlanetMesh(*planetShader, *planetMesh);
                 drawnPlanetPass = inputs;
+                target.sceneComposited = false;
             }
-            compositePass(*finalShader, 0, quadVAO, target);
+            presentComposite(*finalShader, quadVAO, target);
         }
 
         ImGui::Render();
@@ -328,8 +329,10 @@ void Application::noteInput() {
 }
 
 void Application::paceFrame(std::chrono::steady_clock::time_point frameStart) {
-    // a widget held still (a slider under a resting mouse) or a field being typed into
-    activity.inputHeld = activity.inputHeld || ImGui::IsAnyItemActive() || guiHasKeyboard();
+    // a field being typed into; a widget held still (a slider under a
+    // resting mouse) counts through its button, read at the frame's start
+    activity.inputHeld = activity.inputHeld || ImGui::GetIO().WantTextInput;
+    activity.widgetActive = ImGui::IsAnyItemActive() || guiHasKeyboard();
     activity.animating =
         !fileWindow.pendingScreenshot.empty() || fileWindow.exportRunning() || liveRebuild.eroding();
     activity.buildRunning = liveRebuild.builder.busy();

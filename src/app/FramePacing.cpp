@@ -10,8 +10,12 @@ FrameWait FramePacer::afterFrame(const FrameActivity& activity, double frameElap
     const double rest = frameSeconds - frameElapsedSeconds;
     wait.sleepSeconds = rest > 0.0 ? std::min(rest, frameSeconds) : 0.0;
 
-    const bool active = activity.inputHeld || activity.animating || activity.inputQueued;
-    if (active || activity.eventArrived) {
+    // a widget active with nothing held down is the release frame of a
+    // click: it needs the next frame, unless that would share the cores
+    // with the build it started
+    const bool widgetNeedsFrame = activity.widgetActive && !activity.buildRunning;
+    const bool active = activity.inputHeld || activity.animating || activity.inputQueued || widgetNeedsFrame;
+    if (active || activity.eventArrived || activity.widgetActive) {
         // the quiet frames are counted from the last busy one
         fullRateFramesLeft = settleFrames;
     }

@@ -8,7 +8,9 @@
 // bar still moves. A finished build wakes the wait by posting an event.
 // While a build runs, those few settling frames wait for its end: drawn at
 // once they would take the cores from the build (a software renderer draws
-// on the same cores), and the build's end brings them anyway.
+// on the same cores), and the build's end brings them anyway. So does the
+// frame after a click's release, when the button it started the build with
+// is still active but nothing is held down any more.
 //
 // Pure rules on what the frame reports; no GLFW, no clock.
 #pragma once
@@ -17,7 +19,8 @@
 
 // What the frame just drawn saw, as the pacing needs it.
 struct FrameActivity {
-    bool inputHeld = false;    // a key, a mouse button or a GUI widget is held
+    bool inputHeld = false;    // a key or a mouse button is held, or text is being typed
+    bool widgetActive = false; // a GUI widget is active (held, or released this frame)
     bool animating = false;    // the picture changes without input (erosion running)
     bool buildRunning = false; // a background build is waiting or running
     bool eventArrived = false; // input changed since the last frame, or an event (a finished

@@ -14,9 +14,9 @@
 // worker between hand-overs: the frame takes the planet back before its
 // panels and lends it again after its update. What the droplets moved is
 // shown (normals brought up to date, the moved records uploaded) at a
-// hand-over once the last showing is ten times its own cost ago, so that
-// showing takes at most about a tenth of the frames' time; and whenever the
-// planet is not lent again, is switched away from or is exported.
+// hand-over once five times the last showing frame's time has passed, so
+// that showing frames take at most about a fifth of the time; and whenever
+// the planet is not lent again, is switched away from or is exported.
 #pragma once
 
 #include <cstdint>

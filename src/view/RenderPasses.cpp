@@ -30,6 +30,9 @@ void allocateTargetTextures(const OffscreenTarget& target) {
     glBindTexture(GL_TEXTURE_2D, target.skyTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, target.width, target.height, 0, GL_RGB, GL_UNSIGNED_BYTE,
                  nullptr);
+    glBindTexture(GL_TEXTURE_2D, target.sceneTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.width, target.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -73,11 +76,20 @@ void createOffscreenTarget(OffscreenTarget& target, int width, int height) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+    glGenTextures(1, &target.sceneTexture);
+    glBindTexture(GL_TEXTURE_2D, target.sceneTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
     allocateTargetTextures(target);
 
     glGenFramebuffers(1, &target.skyFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, target.skyFramebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.skyTexture, 0);
+
+    glGenFramebuffers(1, &target.sceneFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.sceneFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.sceneTexture, 0);
 
     glGenFramebuffers(1, &target.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -91,12 +103,15 @@ void resizeOffscreenTarget(OffscreenTarget& target, int width, int height) {
     target.width = width;
     target.height = height;
     target.skyDrawn = false;
+    target.sceneComposited = false;
     allocateTargetTextures(target);
 }
 
 void deleteOffscreenTarget(OffscreenTarget& target) {
     glDeleteFramebuffers(1, &target.framebuffer);
     glDeleteFramebuffers(1, &target.skyFramebuffer);
+    glDeleteFramebuffers(1, &target.sceneFramebuffer);
+    glDeleteTextures(1, &target.sceneTexture);
     glDeleteTextures(1, &target.colourTexture);
     glDeleteTextures(1, &target.depthTexture);
     glDeleteTextures(1, &target.skyTexture);
@@ -210,6 +225,21 @@ void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, target.skyTexture);
     glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+void presentComposite(const Shader& finalShader, uint32_t quadVAO, OffscreenTarget& target) {
+    if (!target.sceneComposited) {
+        compositePass(finalShader, target.sceneFramebuffer, quadVAO, target);
+        target.sceneComposited = true;
+    }
+    // note: a copy costs a fraction of the composite under a software
+    // renderer, and a frame that changed only the panels needs no more
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.sceneFramebuffer);
+    glBlitFramebuffer(0, 0, target.width, target.height, 0, 0, target.width, target.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void resetBindings() {

@@ -16,16 +16,19 @@ class Planet;
 class Shader;
 
 // The planet's off-screen target: colour and depth textures of one size,
-// and the starfield at that size.
+// the starfield at that size, and the composited picture.
 struct OffscreenTarget {
-    uint32_t framebuffer = 0;    // framebuffer object
-    uint32_t colourTexture = 0;  // RGB8 colour attachment, linear filtering
-    uint32_t depthTexture = 0;   // 24-bit depth attachment, nearest filtering
-    uint32_t skyFramebuffer = 0; // framebuffer of the starfield texture
-    uint32_t skyTexture = 0;     // RGB8 starfield, read texel by texel
-    bool skyDrawn = false;       // the starfield texture holds the starfield at this size
-    int width = 0;               // texels
-    int height = 0;              // texels
+    uint32_t framebuffer = 0;      // framebuffer object
+    uint32_t colourTexture = 0;    // RGB8 colour attachment, linear filtering
+    uint32_t depthTexture = 0;     // 24-bit depth attachment, nearest filtering
+    uint32_t skyFramebuffer = 0;   // framebuffer of the starfield texture
+    uint32_t skyTexture = 0;       // RGB8 starfield, read texel by texel
+    bool skyDrawn = false;         // the starfield texture holds the starfield at this size
+    uint32_t sceneFramebuffer = 0; // framebuffer of the composited picture
+    uint32_t sceneTexture = 0;     // RGBA8: the composite of the last planet pass over the starfield
+    bool sceneComposited = false;  // sceneTexture holds the composite of the planet pass drawn last
+    int width = 0;                 // texels
+    int height = 0;                // texels
 };
 
 // What a planet pass was drawn from. The same inputs again draw the same
@@ -80,8 +83,12 @@ PlanetPassInputs planetPassInputs(const Shader& planetShader, const Mesh& mesh,
 // Composites the target over the starfield into drawFramebuffer (0: the
 // window), with the viewport at the target's size. Draws the starfield
 // texture first when the target does not hold it yet.
+// The window's form: the composite goes into the target's scene texture,
+// only when the planet pass or the size changed since it was made (clear
+// sceneComposited after drawing a planet pass), and is copied to the window.
 void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t quadVAO,
                    OffscreenTarget& target);
+void presentComposite(const Shader& finalShader, uint32_t quadVAO, OffscreenTarget& target);
 
 // Unbinds vertex array, program and texture unit 0.
 void resetBindings();

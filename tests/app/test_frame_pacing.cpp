@@ -70,10 +70,11 @@ TEST(FramePacing, inputHeldOrAnimationKeepsTheFullRateAndAnEventRestoresIt) {
         FrameActivity activity;
     };
     const Case cases[] = {
-        {"held key, button or widget", {true, false, false, false}},
-        {"erosion running", {false, true, false, false}},
-        {"held widget during a build", {true, false, true, false}},
-        {"input queued for the next frames", {false, false, true, false, true}},
+        {"held key or button", {true, false, false, false, false}},
+        {"active widget", {false, true, false, false, false}},
+        {"erosion running", {false, false, true, false, false}},
+        {"held widget during a build", {true, true, false, true, false}},
+        {"input queued for the next frames", {false, false, false, true, false, true}},
     };
     for (const Case& c : cases) {
         FramePacer pacer;
@@ -125,6 +126,11 @@ TEST(FramePacing, theSettlingFramesAfterAnEditWaitForItsBuild) {
     for (int frame = 0; frame < 10; ++frame) {
         EXPECT_EQ(pacer.afterFrame(building, quickFrame).eventWaitSeconds, FramePacer::buildWaitSeconds);
     }
+    // so does the release frame of the click, its button still active
+    FrameActivity released;
+    released.widgetActive = true;
+    released.buildRunning = true;
+    EXPECT_EQ(pacer.afterFrame(released, quickFrame).eventWaitSeconds, FramePacer::buildWaitSeconds);
     // its end (an event) brings them
     FrameActivity finished;
     finished.eventArrived = true;

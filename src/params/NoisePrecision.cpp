@@ -99,10 +99,13 @@ std::string describe(const char* kind, const PastLayers& past, int layers) {
                                                    : " pass float precision: they add spikes, not detail.");
     }
     if (past.flat.first != 0) {
-        text += (text.empty() ? "" : " ") + layerNames(kind, past.flat, layers) +
-                (past.flat.first == past.flat.last
-                     ? " passes float precision: its noise is 0 there, so it adds no detail."
-                     : " pass float precision: their noise is 0 there, so they add no detail.");
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += layerNames(kind, past.flat, layers);
+        text += past.flat.first == past.flat.last
+                    ? " passes float precision: its noise is 0 there, so it adds no detail."
+                    : " pass float precision: their noise is 0 there, so they add no detail.";
     }
     return text;
 }

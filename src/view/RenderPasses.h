@@ -43,11 +43,12 @@ struct PlanetPassInputs {
     bool operator==(const PlanetPassInputs&) const = default;
 };
 
-// The three textures and their storage, the starfield's framebuffer, then the
-// planet's framebuffer with its attachments and draw-buffer list, which is
-// left bound.
+// The four textures and their storage, the starfield's and the composite's
+// framebuffers, then the planet's framebuffer with its attachments and
+// draw-buffer list, which is left bound.
 void createOffscreenTarget(OffscreenTarget& target, int width, int height);
-// Re-specifies both textures' storage at a new size (the attachments stay).
+// Re-specifies the textures' storage at a new size (the attachments stay);
+// the starfield and the composite are drawn again.
 void resizeOffscreenTarget(OffscreenTarget& target, int width, int height);
 void deleteOffscreenTarget(OffscreenTarget& target);
 

@@ -99,7 +99,7 @@ BatchScratch& scratch(size_t count) {
 struct MaskFirstScratch {
     std::vector<float> x, y, z, mask, sum;
     std::vector<uint8_t> above, layers;
-    std::vector<int32_t> id, identity;
+    std::vector<int32_t> id;
 
     void reserve(size_t count) {
         if (x.size() < count) {
@@ -110,13 +110,6 @@ struct MaskFirstScratch {
             layers.resize(count);
             id.resize(count);
         }
-    }
-    // 0, 1, ..., count - 1
-    const int32_t* everySample(int32_t count) {
-        for (auto n = static_cast<int32_t>(identity.size()); n < count; ++n) {
-            identity.push_back(n);
-        }
-        return identity.data();
     }
 };
 
@@ -168,19 +161,26 @@ void DensitySampler::shapeNoise(const SampleBatch& samples, const int32_t* ids, 
     noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
 }
 
+void DensitySampler::maskTermsPacked(const float* x, const float* y, const float* z, int32_t count,
+                                     float* out) const {
+    // maskTerm's point: mountainRoughness * p + offset (the same product as p * mountainRoughness)
+    noise::getNoiseBatchScaled(noise, x, y, z, noise::scaledThenMoved(mountainRoughness, maskOffset), out,
+                               static_cast<size_t>(count));
+    for (int32_t q = 0; q < count; ++q) {
+        out[q] = out[q] * noiseScale * maskAmplitude;
+    }
+}
+
 void DensitySampler::maskTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
                                float* out) const {
     BatchScratch& s = scratch(static_cast<size_t>(count));
     for (int32_t q = 0; q < count; ++q) {
         const int32_t p = ids[q];
-        s.x[q] = mountainRoughness * samples.x[p] + maskOffset[0];
-        s.y[q] = mountainRoughness * samples.y[p] + maskOffset[1];
-        s.z[q] = mountainRoughness * samples.z[p] + maskOffset[2];
+        s.x[q] = samples.x[p];
+        s.y[q] = samples.y[p];
+        s.z[q] = samples.z[p];
     }
-    noise::getNoiseBatch(noise, s.x.data(), s.y.data(), s.z.data(), out, static_cast<size_t>(count));
-    for (int32_t q = 0; q < count; ++q) {
-        out[q] = out[q] * noiseScale * maskAmplitude;
-    }
+    maskTermsPacked(s.x.data(), s.y.data(), s.z.data(), count, out);
 }
 
 int64_t DensitySampler::maskValues(const SampleBatch& samples, const int32_t* ids, int32_t count,
@@ -310,8 +310,8 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     // the sample often lies above 0 whatever its shape and base layers. Those
     // leave here; the others go on with their mask.
     MaskFirstScratch& m = maskFirstScratch(static_cast<size_t>(count));
-    int64_t terms =
-        maskValues(SampleBatch{x, y, z, nullptr, count}, m.everySample(count), count, m.mask.data());
+    maskTermsPacked(x, y, z, count, m.mask.data());
+    int64_t terms = count;
     std::fill_n(above, count, uint8_t{1});
     // note: written without a branch (the test goes either way about as
     // often) and through plain pointers (stores through the vectors would

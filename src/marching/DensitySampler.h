@@ -185,6 +185,8 @@ private:
     void shapeNoisePacked(const float* x, const float* y, const float* z, int32_t count, float* out) const;
     void shapeNoise(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
     void maskTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
+    // The same for points packed side by side.
+    void maskTermsPacked(const float* x, const float* y, const float* z, int32_t count, float* out) const;
     // terrainFrom, the depth and the cave step of finish, once every layer is summed.
     void completeExact(float x, float y, float z, SampleRecord& record) const;
     // The same from the terrain term.

@@ -39,7 +39,9 @@ struct BatchScratch {
     std::vector<DensitySampler::RidgeVerdict> verdict;
     std::vector<double> mountainHigh, mountainLow, wideSum, wideMagnitude;
     std::vector<int32_t> aboveIds, solidIds;
-    std::vector<int32_t> pending, next, slots, everySample;
+    std::vector<int32_t> pending, next, slots, everySample, ridgeOrder;
+    std::vector<float> progressSum, progressWeight;
+    std::vector<uint8_t> progressLayers;
 
     void reserve(size_t count) {
         if (x.size() < count) {
@@ -66,6 +68,10 @@ struct BatchScratch {
             solidIds.resize(padded);
             next.resize(count);
             slots.resize(count);
+            ridgeOrder.resize(count);
+            progressSum.resize(count);
+            progressWeight.resize(count);
+            progressLayers.resize(count);
             everySample.resize(count);
         }
     }
@@ -218,25 +224,45 @@ int64_t DensitySampler::mountainParts(const SampleBatch& samples, const int32_t*
     return terms;
 }
 
-int64_t DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count,
-                                   float* out) const {
+int64_t DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out,
+                                   const RidgeProgress* progress) const {
     BatchScratch& s = scratch(static_cast<size_t>(count));
-    // ridgeTerm's point before its frequency, and its steps one layer at a time for every sample
+    // ridgeTerm's point before its frequency, and its steps one layer at a
+    // time for every sample; with progress, the samples packed by the layer
+    // they start from, lowest first, so that those due for layer L are
+    // always the first ones
+    const int32_t layers = std::max(detailLevel, 0);
+    int32_t startsBelow[maxLayers + 2] = {};
+    auto startOf = [&](int32_t p) {
+        return progress != nullptr ? std::min<int32_t>(progress->layers[p], layers) : 0;
+    };
+    for (int32_t q = 0; q < count; ++q) {
+        ++startsBelow[startOf(ids[q]) + 1];
+    }
+    for (int32_t layer = 0; layer <= layers; ++layer) {
+        startsBelow[layer + 1] += startsBelow[layer];
+    }
+    int32_t placed[maxLayers + 1];
+    std::copy_n(startsBelow, layers + 1, placed);
+    int32_t* const order = s.ridgeOrder.data();
     for (int32_t q = 0; q < count; ++q) {
         const int32_t p = ids[q];
-        s.x[q] = samples.x[p] + ridgeShift;
-        s.y[q] = samples.y[p] + ridgeShift;
-        s.z[q] = samples.z[p] + ridgeShift;
-        s.ridgeSum[q] = 0.0f;
-        s.ridgeWeight[q] = 1.0f;
+        const int32_t start = startOf(p);
+        const int32_t at = placed[start]++;
+        order[at] = q;
+        s.x[at] = samples.x[p] + ridgeShift;
+        s.y[at] = samples.y[p] + ridgeShift;
+        s.z[at] = samples.z[p] + ridgeShift;
+        s.ridgeSum[at] = start > 0 ? progress->sum[p] : 0.0f;
+        s.ridgeWeight[at] = start > 0 ? progress->weight[p] : 1.0f;
     }
     int64_t terms = 0;
-    const RidgePoints points{s.x.data(), s.y.data(), s.z.data(), count};
-    for (int32_t layer = 0; layer < detailLevel; ++layer) {
+    for (int32_t layer = 0; layer < layers; ++layer) {
+        const RidgePoints points{s.x.data(), s.y.data(), s.z.data(), startsBelow[layer + 1]};
         terms += addRidgeLayer(layer, points, s.ridgeSum.data(), s.ridgeWeight.data(), s.ridgeNoise.data());
     }
-    for (int32_t q = 0; q < count; ++q) {
-        out[q] = terrain::mountainFromRidgeSum(s.ridgeSum[q], mountainHeight, baseHeight);
+    for (int32_t at = 0; at < count; ++at) {
+        out[order[at]] = terrain::mountainFromRidgeSum(s.ridgeSum[at], mountainHeight, baseHeight);
     }
     return terms;
 }
@@ -382,6 +408,8 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
     double* const mountainLow = s.mountainLow.data();
     uint8_t* const ridgeKnown = s.ridgeKnown.data();
     RidgeVerdict* const verdict = s.verdict.data();
+    uint8_t* const progressLayers = s.progressLayers.data();
+    const RidgeProgress progress{s.progressSum.data(), s.progressWeight.data(), progressLayers};
 
     // The samples still in play are kept packed (sampling::PackedSamples), so
     // that each layer is one pass of vector lanes that drops the decided ones
@@ -419,6 +447,7 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
             mountainLow[p] = 0.0;
             ridge[p] = 0.0f;
             ridgeKnown[p] = 0;
+            progressLayers[p] = 0;
         }
         if (knownMask != nullptr) {
             std::copy_n(knownMask, count, mask);
@@ -432,9 +461,11 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         }
         // note: where the worst case of the mountain term is wider than the
         // whole base interval, the ridge settles more than any base layer, so
-        // it is evaluated next and the mountain term (the float product the
-        // exact value subtracts) is then known; elsewhere the base layers go
-        // first and the ridge only where they leave the sample undecided.
+        // it is evaluated next, until its interval is narrower than the base
+        // interval or the mountain term (the float product the exact value
+        // subtracts) is known; elsewhere the base layers go first, and the
+        // ridge is begun or continued only where they leave the sample
+        // undecided.
         // base(u) = (u < 0 ? 3u : u) * noiseScale spans this over |sum| <= remaining[0]
         const double baseWidth = (1.0 + negativeBaseFactor) * remaining[0] * std::fabs(double{noiseScale});
         int32_t withMountains = 0;
@@ -446,9 +477,9 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         }
         if (ridgeFirstApplies()) {
             // layer by layer: many of them are decided before the last
-            mountainTerms +=
-                ridgeFirst(RidgeFirstBatch{x, y, z, shapeNoiseValues, mask, s.slots.data(), withMountains,
-                                           floatAtLeast(remaining[0]), ridge, verdict});
+            mountainTerms += ridgeFirst(RidgeFirstBatch{
+                x, y, z, shapeNoiseValues, mask, s.slots.data(), withMountains, floatAtLeast(remaining[0]),
+                ridge, verdict, baseWidth, mountainLow, mountainHigh, &progress});
         } else {
             mountainTerms += ridgeTerms(samples, s.slots.data(), withMountains, values);
             for (int32_t q = 0; q < withMountains; ++q) {
@@ -567,7 +598,8 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         above[s.slots[q]] = caveOpened[q] != 0 && caveValues[q] > 0.0f ? 1 : 0;
     }
     // every layer summed and still undecided: the exact value settles it, the
-    // ridge evaluated for all of them in one batch where the mask needs it
+    // ridge evaluated (or continued) for all of them in one batch where the
+    // mask needs it
     int32_t withMountains = 0;
     for (int32_t q = 0; q < pendingCount && !mountainsAlwaysZero; ++q) {
         const int32_t p = id[q];
@@ -575,7 +607,7 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
             s.slots[withMountains++] = p;
         }
     }
-    terms += ridgeTerms(samples, s.slots.data(), withMountains, values);
+    terms += ridgeTerms(samples, s.slots.data(), withMountains, values, &progress);
     for (int32_t n = 0; n < withMountains; ++n) {
         ridge[s.slots[n]] = values[n];
     }

@@ -80,6 +80,13 @@ public:
     // Returns the terrain noise terms evaluated.
     int64_t exactBatch(const float* x, const float* y, const float* z, int32_t count, float* out,
                        const PartialSums* partial = nullptr) const;
+    // A ridge summed up to (not including) layers[p], with the sum and the
+    // weight ridgeTerm has after those layers, by batch index.
+    struct RidgeProgress {
+        float* sum;
+        float* weight;
+        uint8_t* layers;
+    };
     // What the ridge taken layer by layer says of a sample (RidgeFirst.cpp).
     enum class RidgeVerdict : uint8_t { Open, Above, Solid, Exact };
     // The samples of a classification batch whose ridge goes first: the
@@ -98,6 +105,15 @@ public:
         float rest;
         float* ridge;
         RidgeVerdict* verdict;
+        // where a sample's mountain interval has become narrower than
+        // handOver (the whole base interval's width), the base layers settle
+        // more than the ridge's next layer: the sample is left Open with that
+        // interval in mountainLow[p], mountainHigh[p] and its ridge so far in
+        // progress, to be continued if the base layers leave it undecided
+        double handOver;
+        double* mountainLow;
+        double* mountainHigh;
+        const RidgeProgress* progress;
     };
     // Whether ridgeFirst's bounds hold for these parameters.
     bool ridgeFirstApplies() const;
@@ -203,9 +219,10 @@ private:
     // read only where max(0, mask) is not +0).
     float terrainFromParts(float shape, float sum, float mask, float ridge) const;
     // ridgeTerm at the batch samples ids[0 .. count), into out: each layer's
-    // noise for all of them at once, powf per sample.
-    // Returns the noise terms evaluated.
-    int64_t ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out) const;
+    // noise for all of them at once, powf per sample; continued from
+    // progress where given. Returns the noise terms evaluated.
+    int64_t ridgeTerms(const SampleBatch& samples, const int32_t* ids, int32_t count, float* out,
+                       const RidgeProgress* progress = nullptr) const;
     // The mask and the ridge at the batch samples ids[0 .. count), as
     // terrainFromParts reads them: the ridge only where max(0, mask) is not
     // +0 (0 elsewhere), each term in one batch; both 0 when the mountain

@@ -21,6 +21,13 @@
 // base bound (+-remaining[0]) lands on one side, as the first base step would
 // test it.
 //
+// Hand-over. Once a sample's mountain interval is narrower than the whole
+// base interval, the next base layer narrows the sample's density interval
+// more than the next ridge layer would: the sample goes back Open with its
+// mountain interval, and its ridge sum and weight so far are kept, so that
+// if the base layers leave it undecided the ridge is continued from there,
+// to the same bits as taken in one go.
+//
 // Cost: per layer, one batched noise call and one powf per sample still in
 // play, and one threshold pass before it; samples far from the surface leave
 // before the first layer or after one or two.
@@ -181,6 +188,15 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
             const bool solid = !above && 0.0f - rest > s.below[q];
             if (above || solid) {
                 batch.verdict[id[q]] = above ? RidgeVerdict::Above : RidgeVerdict::Solid;
+                continue;
+            }
+            if (s.high[q] - s.low[q] < batch.handOver) {
+                const int32_t p = id[q];
+                batch.mountainLow[p] = s.low[q];
+                batch.mountainHigh[p] = s.high[q];
+                batch.progress->sum[p] = s.sum[q];
+                batch.progress->weight[p] = s.weight[q];
+                batch.progress->layers[p] = static_cast<uint8_t>(layer);
                 continue;
             }
             id[kept] = id[q];

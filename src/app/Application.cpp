@@ -284,11 +284,14 @@ bool Application::run() {
             // a frame that changed only the panels keeps the planet pass it has
             const PlanetPassInputs inputs = planetPassInputs(*planetShader, *planetMesh, target);
             if (inputs != drawnPlanetPass) {
-                if (!beginPlanetPass(target)) {
+                // only the pixels the planet can cover are cleared, drawn and composited
+                if (!beginPlanetPass(target,
+                                     planetFootprint(*planetMesh, viewMatrix, projectionMatrix, target))) {
                     ImGui::EndFrame();
                     return false;
                 }
                 drawPlanetMesh(*planetShader, *planetMesh);
+                endPlanetPass();
                 drawnPlanetPass = inputs;
                 target.sceneComposited = false;
             }

@@ -1,6 +1,7 @@
 #include "render/Mesh.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -10,6 +11,23 @@ namespace {
 
 // Degrees to radians, the factor every matrix of the program uses.
 constexpr float degreesToRadians = 0.017453292f;
+
+// The largest distance of vertices [first, first + count) from the origin,
+// rounded up (+inf when a position is not finite).
+float reachOf(const Vertex* vertices, uint32_t first, uint32_t count) {
+    double largest = 0.0;
+    for (uint32_t v = first; v < first + count; ++v) {
+        const glm::vec3& p = vertices[v].position;
+        const double squared = double{p.x} * p.x + double{p.y} * p.y + double{p.z} * p.z;
+        if (std::isnan(squared)) {
+            return INFINITY;
+        }
+        largest = std::max(largest, squared);
+    }
+    // note: the float rounding of the square root is far inside the
+    // footprint's pixel of room; 1e-6 more rounds up
+    return static_cast<float>(std::sqrt(largest) * (1.0 + 1e-6));
+}
 
 } // namespace
 
@@ -26,6 +44,7 @@ void Mesh::upload(const Vertex* vertexData, uint32_t newVertexCount, const uint3
     ++contentVersion;
     vertexCount = newVertexCount;
     indexCount = newIndexCount;
+    reach = reachOf(vertexData, 0, vertexCount);
     if (!gpuAvailable()) {
         return;
     }
@@ -73,6 +92,7 @@ void Mesh::refillVertexRange(const Vertex* vertexData, uint32_t first, uint32_t 
     }
     count = std::min(count, vertexCount - first);
     ++contentVersion;
+    reach = std::max(reach, reachOf(vertexData, first, count));
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(uint64_t{first} * sizeof(Vertex)),
                     static_cast<GLsizeiptr>(uint64_t{count} * sizeof(Vertex)), vertexData + first);
@@ -83,6 +103,7 @@ void Mesh::refillVertexBuffer(const Vertex* vertexData) {
         return;
     }
     ++contentVersion;
+    reach = reachOf(vertexData, 0, vertexCount);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uint64_t{vertexCount} * sizeof(Vertex)), vertexData,
                  GL_DYNAMIC_DRAW);

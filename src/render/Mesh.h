@@ -29,6 +29,8 @@ public:
     uint32_t vbo = 0;            // vertex buffer
     uint32_t ebo = 0;            // index buffer, uint32 indices
     uint64_t contentVersion = 0; // counts every upload, refill and deletion: what a draw shows changed
+    float reach = 0.0f;          // no vertex lies farther from the model origin: set by an upload and
+                                 // a whole refill, raised by a range refill (a NaN position makes it +inf)
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;

@@ -1,5 +1,8 @@
 #include "view/RenderPasses.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <GL/glew.h>
 
 #include "output/LibraryLog.h"
@@ -34,6 +37,11 @@ void allocateTargetTextures(const OffscreenTarget& target) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.width, target.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool coversTarget(const PixelRect& region, const OffscreenTarget& target) {
+    return region.x <= 0 && region.y <= 0 && region.x + region.width >= target.width &&
+           region.y + region.height >= target.height;
 }
 
 // The starfield into the target's sky texture, at the target's size.
@@ -142,16 +150,39 @@ void applyGlobalGlState() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
 
-bool beginPlanetPass(const OffscreenTarget& target) {
+bool beginPlanetPass(OffscreenTarget& target) {
+    return beginPlanetPass(target, PixelRect{0, 0, target.width, target.height});
+}
+
+bool beginPlanetPass(OffscreenTarget& target, const PixelRect& region) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glEnable(GL_DEPTH_TEST);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         libraryText("[Error] Framebuffer is not complete!\n");
         return false;
     }
+    target.planetRegion = region;
+    if (!coversTarget(region, target)) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(region.x, region.y, region.width, region.height);
+    }
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     return true;
+}
+
+void endPlanetPass() {
+    glDisable(GL_SCISSOR_TEST);
+}
+
+PixelRect planetFootprint(const Mesh& mesh, const glm::mat4& view, const glm::mat4& projection,
+                          const OffscreenTarget& target) {
+    // the model matrix is translate * rotations * scale: a vertex lies
+    // within the largest scale factor times its length of the translation
+    const float stretch =
+        std::max({std::fabs(mesh.scale.x), std::fabs(mesh.scale.y), std::fabs(mesh.scale.z)});
+    return sphereFootprint(mesh.position, mesh.reach * stretch, view, projection, target.width,
+                           target.height);
 }
 
 void setSceneUniforms(const Shader& planetShader, const glm::mat4& viewMatrix,
@@ -211,8 +242,25 @@ void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t
     }
     glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
     glDisable(GL_DEPTH_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const PixelRect& region = target.planetRegion;
+    const bool whole = coversTarget(region, target);
+    if (whole) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else {
+        // note: what the composite writes where no planet is: the starfield,
+        // copied (a copy costs a fraction of the shader under a software
+        // renderer), and the shader only over the planet's region
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.skyFramebuffer);
+        glBlitFramebuffer(0, 0, target.width, target.height, 0, 0, target.width, target.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+        if (region.width <= 0 || region.height <= 0) {
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(region.x, region.y, region.width, region.height);
+    }
     finalShader.setInt("colourTexture", 0);
     finalShader.setInt("depthTexture", 1);
     finalShader.setInt("skyTexture", 2);
@@ -225,6 +273,7 @@ void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, target.skyTexture);
     glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void presentComposite(const Shader& finalShader, uint32_t quadVAO, OffscreenTarget& target) {

@@ -3,12 +3,16 @@
 // depth target, then one full-screen quad compositing that target over a
 // starfield. The starfield depends on the pixel alone, so it is drawn once
 // per target size into a texture of its own, and the composite copies it.
+// The window's passes touch only the planet's footprint (ScreenFootprint.h):
+// the clear, the draw and the composite shader run there, and the rest of
+// the picture is the starfield, copied.
 // Every function needs a current GL context.
 #pragma once
 
 #include <cstdint>
 
 #include "view/Material.h"
+#include "view/ScreenFootprint.h"
 #include <glm/mat4x4.hpp>
 
 class Mesh;
@@ -29,6 +33,8 @@ struct OffscreenTarget {
     bool sceneComposited = false;  // sceneTexture holds the composite of the planet pass drawn last
     int width = 0;                 // texels
     int height = 0;                // texels
+    PixelRect planetRegion;        // the pixels the last planet pass cleared and drew; the
+                                   // colour and depth textures are stale outside them
 };
 
 // What a planet pass was drawn from. The same inputs again draw the same
@@ -61,7 +67,18 @@ void applyGlobalGlState();
 // Binds the target, enables depth testing and checks completeness. Prints
 // "[Error] Framebuffer is not complete!" and returns false when incomplete;
 // otherwise clears colour, depth and stencil and returns true.
-bool beginPlanetPass(const OffscreenTarget& target);
+bool beginPlanetPass(OffscreenTarget& target);
+// The same for the pixels of region alone, which a planet within the
+// footprint the region came from never leaves: clears them, and leaves the
+// scissor test on them for the draw until endPlanetPass. The composite
+// copies the starfield everywhere else.
+bool beginPlanetPass(OffscreenTarget& target, const PixelRect& region);
+void endPlanetPass();
+// The pixels the mesh can cover under view and projection in the target
+// (sphereFootprint of the sphere around its vertices, as the model matrix
+// places them).
+PixelRect planetFootprint(const Mesh& mesh, const glm::mat4& view, const glm::mat4& projection,
+                          const OffscreenTarget& target);
 
 // Uploads the scene's fixed uniforms, as start-up does once: "viewMatrix",
 // "projectionMatrix", "lightPos0" and "cameraPos".

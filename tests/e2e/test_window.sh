@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The app in a real window: it opens "Veltrane", draws the lit planet in the
-# centre over stars, W moves the planet, a resize keeps it centred and whole,
-# and Escape ends the process with status 0.
+# centre over stars, round and whole, W moves the planet, a resize keeps it
+# centred and whole, and Escape ends the process with status 0.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
@@ -23,6 +23,15 @@ echo "planet box $x0 $y0 $x1 $y1, centre $cx $cy"
 read -r r g b < <(image mean "$WORK/first.png" $((cx - 40)) $((cy - 40)) $((cx + 40)) $((cy + 40)))
 echo "centre colour $r $g $b"
 [ $(( r + g + b > 60 )) = 1 ] || fail "the planet's centre is not lit ($r $g $b)"
+
+# The planet is round: the corners of its box show the sky (a planet cut to
+# the rectangle it is drawn in would fill them).
+bw=$(( (x1 - x0) / 10 )); bh=$(( (y1 - y0) / 10 ))
+for corner in "$x0 $y0" "$((x1 - bw)) $y0" "$x0 $((y1 - bh))" "$((x1 - bw)) $((y1 - bh))"; do
+    read -r kx ky <<< "$corner"
+    read -r r g b < <(image mean "$WORK/first.png" "$kx" "$ky" $((kx + bw)) $((ky + bh)))
+    [ $(( r + g + b < 60 )) = 1 ] || fail "the planet's box is lit in its corner at $kx $ky ($r $g $b): the planet is cut off"
+done
 
 # Stars around the planet, away from the panels.
 stars=0

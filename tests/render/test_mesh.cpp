@@ -1,3 +1,6 @@
+#include <cmath>
+#include <vector>
+
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
@@ -57,4 +60,20 @@ TEST(MeshWithoutContext, UploadKeepsCountsAndCreatesNoObjects) {
     EXPECT_EQ(mesh.vao, 0u);
     mesh.refillVertexBuffer(&v);
     mesh.deleteBuffers();
+}
+
+TEST(MeshReach, boundsTheUploadedVertices) {
+    std::vector<Vertex> vertices(3);
+    vertices[0].position = glm::vec3(0.5f, 0.0f, 0.0f);
+    vertices[1].position = glm::vec3(1.0f, -2.0f, 2.0f); // length 3
+    vertices[2].position = glm::vec3(0.0f, 0.1f, 0.0f);
+    const uint32_t indices[] = {0, 1, 2};
+    Mesh mesh;
+    mesh.upload(vertices.data(), 3, indices, 3);
+    EXPECT_GE(mesh.reach, 3.0f);
+    EXPECT_LT(mesh.reach, 3.0001f);
+    // a NaN position bounds nothing: the reach is infinite
+    vertices[2].position.y = NAN;
+    mesh.upload(vertices.data(), 3, indices, 3);
+    EXPECT_EQ(mesh.reach, INFINITY);
 }

@@ -9,7 +9,10 @@
 // The interval check is solved for the base sum once per sample (two
 // thresholds), so a layer costs two comparisons per sample. With mountains,
 // the mask goes first: a sample whose mask leaves too little mountain to
-// reach it lies above 0 without its shape or base layers.
+// reach it lies above 0 without its shape or base layers. Then, at each step,
+// whichever of the two intervals is wider (the mountain term's or the base
+// sum's still open) is narrowed next: the ridge layer by layer
+// (RidgeFirst.cpp) or the next base layer.
 //
 // Cost: per term, one coordinate pass and one batched noise call over the
 // samples still in play.
@@ -40,8 +43,12 @@ struct BatchScratch {
     std::vector<double> mountainHigh, mountainLow, wideSum, wideMagnitude;
     std::vector<int32_t> aboveIds, solidIds;
     std::vector<int32_t> pending, next, slots, everySample, ridgeOrder;
-    std::vector<float> progressSum, progressWeight;
+    std::vector<float> progressSum, progressWeight, baseSumOf;
     std::vector<uint8_t> progressLayers;
+    // the samples whose ridge goes on between base layers, packed
+    std::vector<float> amidX, amidY, amidZ, amidShapeNoise, amidRadius, amidShape, amidAbove, amidBelow;
+    std::vector<double> amidLow, amidHigh;
+    std::vector<int32_t> amidSlot;
 
     void reserve(size_t count) {
         if (x.size() < count) {
@@ -72,6 +79,14 @@ struct BatchScratch {
             progressSum.resize(count);
             progressWeight.resize(count);
             progressLayers.resize(count);
+            baseSumOf.resize(count);
+            amidSlot.resize(count);
+            for (std::vector<float>* v :
+                 {&amidX, &amidY, &amidZ, &amidShapeNoise, &amidRadius, &amidShape, &amidAbove, &amidBelow}) {
+                v->resize(padded);
+            }
+            amidLow.resize(padded);
+            amidHigh.resize(padded);
             everySample.resize(count);
         }
     }
@@ -478,8 +493,8 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         if (ridgeFirstApplies()) {
             // layer by layer: many of them are decided before the last
             mountainTerms += ridgeFirst(RidgeFirstBatch{
-                x, y, z, shapeNoiseValues, mask, s.slots.data(), withMountains, floatAtLeast(remaining[0]),
-                ridge, verdict, baseWidth, mountainLow, mountainHigh, &progress});
+                x, y, z, shapeNoiseValues, mask, s.slots.data(), withMountains, nullptr,
+                floatAtLeast(remaining[0]), ridge, verdict, baseWidth, mountainLow, mountainHigh, &progress});
         } else {
             mountainTerms += ridgeTerms(samples, s.slots.data(), withMountains, values);
             for (int32_t q = 0; q < withMountains; ++q) {
@@ -531,6 +546,72 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         terms += wideLayersFirst(samples, mountainsAlwaysZero ? nullptr : verdict, sumAbove, sumBelow);
     }
     const sampling::PackedSamples packed{id, px, py, pz, partialSum, sumAbove, sumBelow};
+    // Between base layers: where the mountain interval of a sample still in
+    // play has become wider than the base interval still open, the ridge
+    // settles more than the next base layer, so it is taken (or continued)
+    // layer by layer until it is narrower again; the sample's thresholds
+    // then follow its new interval, and those it decided are set so that the
+    // next base step settles them at once.
+    const bool ridgeBetweenLayers = solvedForSum && !mountainsAlwaysZero && ridgeFirstApplies();
+    auto ridgeWhereWider = [&](int32_t layer, int32_t inPlay) -> int64_t {
+        const double openWidth =
+            (1.0 + negativeBaseFactor) * remaining[layer] * std::fabs(double{noiseScale});
+        float* const baseSum = s.baseSumOf.data();
+        int32_t chosen = 0;
+        for (int32_t q = 0; q < inPlay; ++q) {
+            const int32_t p = id[q];
+            if (ridgeKnown[p] == 0 && std::max(0.0f, mask[p]) != 0.0f &&
+                mountainHigh[p] - mountainLow[p] > openWidth) {
+                s.slots[chosen] = p;
+                s.next[chosen++] = q;
+                baseSum[p] = partialSum[q];
+                verdict[p] = RidgeVerdict::Open;
+            }
+        }
+        if (chosen == 0) {
+            return 0;
+        }
+        const int64_t evaluated = ridgeFirst(RidgeFirstBatch{
+            x, y, z, shapeNoiseValues, mask, s.slots.data(), chosen, baseSum, floatAtLeast(remaining[layer]),
+            ridge, verdict, openWidth, mountainLow, mountainHigh, &progress});
+        int32_t reopened = 0;
+        for (int32_t n = 0; n < chosen; ++n) {
+            const int32_t p = s.slots[n];
+            const int32_t q = s.next[n];
+            if (verdict[p] == RidgeVerdict::Above) {
+                sumAbove[q] = INFINITY;
+                continue;
+            }
+            if (verdict[p] == RidgeVerdict::Solid) {
+                sumAbove[q] = -INFINITY;
+                sumBelow[q] = -INFINITY;
+                continue;
+            }
+            if (verdict[p] == RidgeVerdict::Exact) {
+                ridgeKnown[p] = 1;
+                const float mountain = mountainTerm(ridge[p], mask[p]);
+                mountainHigh[p] = mountain;
+                mountainLow[p] = mountain;
+            }
+            s.amidX[reopened] = x[p];
+            s.amidY[reopened] = y[p];
+            s.amidZ[reopened] = z[p];
+            s.amidShapeNoise[reopened] = shapeNoiseValues[p];
+            s.amidLow[reopened] = mountainLow[p];
+            s.amidHigh[reopened] = mountainHigh[p];
+            s.amidSlot[reopened++] = q;
+        }
+        sampling::sumThresholds(
+            thresholdTerms(),
+            sampling::ThresholdInputs{s.amidX.data(), s.amidY.data(), s.amidZ.data(), s.amidShapeNoise.data(),
+                                      noiseScale * shapeAmplitude, s.amidLow.data(), s.amidHigh.data()},
+            reopened, s.amidRadius.data(), s.amidShape.data(), s.amidAbove.data(), s.amidBelow.data());
+        for (int32_t n = 0; n < reopened; ++n) {
+            sumAbove[s.amidSlot[n]] = s.amidAbove[n];
+            sumBelow[s.amidSlot[n]] = s.amidBelow[n];
+        }
+        return evaluated;
+    };
     int32_t pendingCount = count;
     for (int32_t layer = 0;; ++layer) {
         const double rest = remaining[layer];
@@ -538,6 +619,9 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         if (solvedForSum && layer == 0) {
             kept = sampling::keepFirstUndecided(x, y, z, packed, pendingCount, floatAtLeast(rest), decided);
         } else if (solvedForSum) {
+            if (ridgeBetweenLayers) {
+                terms += ridgeWhereWider(layer, pendingCount);
+            }
             kept = sampling::keepUndecided(packed, pendingCount, floatAtLeast(rest), decided);
         } else {
             for (int32_t q = 0; q < pendingCount; ++q) {

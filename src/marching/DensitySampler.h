@@ -102,14 +102,18 @@ public:
         const float* mask;
         const int32_t* ids;
         int32_t count;
+        // the base sum so far (baseSum[p]; null: none yet, +0) and the bound
+        // of the layers still to come, as the next base step tests them
+        const float* baseSum;
         float rest;
         float* ridge;
         RidgeVerdict* verdict;
         // where a sample's mountain interval has become narrower than
-        // handOver (the whole base interval's width), the base layers settle
-        // more than the ridge's next layer: the sample is left Open with that
-        // interval in mountainLow[p], mountainHigh[p] and its ridge so far in
-        // progress, to be continued if the base layers leave it undecided
+        // handOver (the width of the base interval still open), the base
+        // layers settle more than the ridge's next layer: the sample is left
+        // Open with that interval in mountainLow[p], mountainHigh[p] and its
+        // ridge so far in progress, to be continued if the base layers leave
+        // it undecided. Each sample starts from its progress.
         double handOver;
         double* mountainLow;
         double* mountainHigh;

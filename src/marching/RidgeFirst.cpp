@@ -17,16 +17,19 @@
 // >= 0, so evaluating it at the two ends of S bounds it.
 //
 // With the mountain interval the sample's thresholds on the base sum follow
-// (sumThresholds); a sample is decided when every base sum within the whole
-// base bound (+-remaining[0]) lands on one side, as the first base step would
-// test it.
+// (sumThresholds); a sample is decided when every base sum within the base
+// interval still open (the sum so far +- the bound of the layers to come:
+// +-remaining[0] before the first) lands on one side, as the next base step
+// would test it.
 //
-// Hand-over. Once a sample's mountain interval is narrower than the whole
-// base interval, the next base layer narrows the sample's density interval
-// more than the next ridge layer would: the sample goes back Open with its
-// mountain interval, and its ridge sum and weight so far are kept, so that
-// if the base layers leave it undecided the ridge is continued from there,
-// to the same bits as taken in one go.
+// Hand-over. Once a sample's mountain interval is narrower than the base
+// interval still open, the next base layer narrows the sample's density
+// interval more than the next ridge layer would: the sample goes back Open
+// with its mountain interval, and its ridge sum and weight so far are kept.
+// Between base layers the classification calls this again for the samples
+// whose mountain interval has become the wider one, and at the end for the
+// samples still undecided; each time the ridge continues from where it
+// stopped, to the same bits as taken in one go.
 //
 // Cost: per layer, one batched noise call and one powf per sample still in
 // play, and one threshold pass before it; samples far from the surface leave
@@ -49,7 +52,8 @@ constexpr double roundingRoom = 1e-4; // relative: the float ridge sum's roundin
 
 struct RidgeScratch {
     std::vector<int32_t> id;
-    std::vector<float> x, y, z, shiftedX, shiftedY, shiftedZ, sum, weight, noise, mask, shapeNoise;
+    std::vector<int32_t> joining;
+    std::vector<float> x, y, z, shiftedX, shiftedY, shiftedZ, sum, weight, noise, mask, shapeNoise, baseSum;
     std::vector<float> radius, shape, above, below;
     std::vector<double> low, high;
 
@@ -57,8 +61,9 @@ struct RidgeScratch {
         if (id.size() < count + sampling::vectorSlack) {
             const size_t padded = count + sampling::vectorSlack;
             id.resize(padded);
+            joining.resize(padded);
             for (std::vector<float>* v : {&x, &y, &z, &shiftedX, &shiftedY, &shiftedZ, &sum, &weight, &noise,
-                                          &mask, &shapeNoise, &radius, &shape, &above, &below}) {
+                                          &mask, &shapeNoise, &baseSum, &radius, &shape, &above, &below}) {
                 v->resize(padded);
             }
             low.resize(padded);
@@ -131,26 +136,52 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
     const int32_t count = batch.count;
     RidgeScratch& s = ridgeScratch(static_cast<size_t>(count));
     int32_t* const id = s.id.data();
+    // the samples by the layer they start from, lowest first: each joins
+    // the ones in play when the layers reach its own
+    const RidgeProgress& progress = *batch.progress;
+    const int32_t layers = std::max(detailLevel, 0);
+    auto startOf = [&](int32_t p) { return std::min<int32_t>(progress.layers[p], layers); };
+    int32_t startsBelow[maxLayers + 2] = {};
     for (int32_t q = 0; q < count; ++q) {
-        const int32_t p = batch.ids[q];
-        id[q] = p;
-        s.x[q] = batch.x[p];
-        s.y[q] = batch.y[p];
-        s.z[q] = batch.z[p];
-        s.shiftedX[q] = batch.x[p] + ridgeShift;
-        s.shiftedY[q] = batch.y[p] + ridgeShift;
-        s.shiftedZ[q] = batch.z[p] + ridgeShift;
-        s.mask[q] = batch.mask[p];
-        s.shapeNoise[q] = batch.shapeNoise[p];
-        s.sum[q] = 0.0f;
-        s.weight[q] = 1.0f;
+        ++startsBelow[startOf(batch.ids[q]) + 1];
     }
+    for (int32_t layer = 0; layer <= layers; ++layer) {
+        startsBelow[layer + 1] += startsBelow[layer];
+    }
+    int32_t placed[maxLayers + 1];
+    std::copy_n(startsBelow, layers + 1, placed);
+    int32_t* const joining = s.joining.data();
+    for (int32_t q = 0; q < count; ++q) {
+        joining[placed[startOf(batch.ids[q])]++] = batch.ids[q];
+    }
+    int32_t pending = 0;
+    auto join = [&](int32_t p) {
+        const bool started = progress.layers[p] > 0;
+        id[pending] = p;
+        s.x[pending] = batch.x[p];
+        s.y[pending] = batch.y[p];
+        s.z[pending] = batch.z[p];
+        s.shiftedX[pending] = batch.x[p] + ridgeShift;
+        s.shiftedY[pending] = batch.y[p] + ridgeShift;
+        s.shiftedZ[pending] = batch.z[p] + ridgeShift;
+        s.mask[pending] = batch.mask[p];
+        s.shapeNoise[pending] = batch.shapeNoise[p];
+        s.baseSum[pending] = batch.baseSum != nullptr ? batch.baseSum[p] : 0.0f;
+        s.sum[pending] = started ? progress.sum[p] : 0.0f;
+        s.weight[pending] = started ? progress.weight[p] : 1.0f;
+        ++pending;
+    };
     const sampling::ThresholdTerms terms = thresholdTerms();
     const float rest = batch.rest;
     int64_t evaluated = 0;
-    int32_t pending = count;
     bool testing = true;
-    for (int32_t layer = 0; layer < detailLevel && pending > 0; ++layer) {
+    for (int32_t layer = 0; layer < layers; ++layer) {
+        for (int32_t n = startsBelow[layer]; n < startsBelow[layer + 1]; ++n) {
+            join(joining[n]);
+        }
+        if (pending == 0) {
+            continue;
+        }
         const RidgePoints points{s.shiftedX.data(), s.shiftedY.data(), s.shiftedZ.data(), pending};
         if (ridgeZero[layer]) {
             addRidgeLayer(layer, points, s.sum.data(), s.weight.data(), s.noise.data());
@@ -183,9 +214,10 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
                                 pending, s.radius.data(), s.shape.data(), s.above.data(), s.below.data());
         int32_t kept = 0;
         for (int32_t q = 0; q < pending; ++q) {
-            // the first base step's tests with a sum of +0 and the whole base bound
-            const bool above = 0.0f + rest < s.above[q];
-            const bool solid = !above && 0.0f - rest > s.below[q];
+            // the next base step's tests, with the base sum so far and the
+            // bound of the layers to come
+            const bool above = s.baseSum[q] + rest < s.above[q];
+            const bool solid = !above && s.baseSum[q] - rest > s.below[q];
             if (above || solid) {
                 batch.verdict[id[q]] = above ? RidgeVerdict::Above : RidgeVerdict::Solid;
                 continue;
@@ -194,9 +226,9 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
                 const int32_t p = id[q];
                 batch.mountainLow[p] = s.low[q];
                 batch.mountainHigh[p] = s.high[q];
-                batch.progress->sum[p] = s.sum[q];
-                batch.progress->weight[p] = s.weight[q];
-                batch.progress->layers[p] = static_cast<uint8_t>(layer);
+                progress.sum[p] = s.sum[q];
+                progress.weight[p] = s.weight[q];
+                progress.layers[p] = static_cast<uint8_t>(layer);
                 continue;
             }
             id[kept] = id[q];
@@ -208,6 +240,7 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
             s.shiftedZ[kept] = s.shiftedZ[q];
             s.mask[kept] = s.mask[q];
             s.shapeNoise[kept] = s.shapeNoise[q];
+            s.baseSum[kept] = s.baseSum[q];
             s.sum[kept] = s.sum[q];
             s.weight[kept] = s.weight[q];
             ++kept;
@@ -215,7 +248,7 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
         testing = (pending - kept) * 10 >= pending;
         pending = kept;
         if (pending == 0) {
-            break;
+            continue;
         }
         evaluated += addRidgeLayer(
             layer, RidgePoints{s.shiftedX.data(), s.shiftedY.data(), s.shiftedZ.data(), pending},

@@ -24,6 +24,7 @@
 
 #include "marching/DensityConstants.h"
 #include "marching/DensitySampler.h"
+#include "marching/LayerOrder.h"
 #include "marching/UndecidedSamples.h"
 #include "noise/NoiseBatch.h"
 
@@ -247,30 +248,21 @@ int64_t DensitySampler::ridgeTerms(const SampleBatch& samples, const int32_t* id
     // they start from, lowest first, so that those due for layer L are
     // always the first ones
     const int32_t layers = std::max(detailLevel, 0);
-    int32_t startsBelow[maxLayers + 2] = {};
-    auto startOf = [&](int32_t p) {
-        return progress != nullptr ? std::min<int32_t>(progress->layers[p], layers) : 0;
+    auto startOf = [&](int32_t q) {
+        return progress != nullptr ? std::min<int32_t>(progress->layers[ids[q]], layers) : 0;
     };
-    for (int32_t q = 0; q < count; ++q) {
-        ++startsBelow[startOf(ids[q]) + 1];
-    }
-    for (int32_t layer = 0; layer <= layers; ++layer) {
-        startsBelow[layer + 1] += startsBelow[layer];
-    }
-    int32_t placed[maxLayers + 1];
-    std::copy_n(startsBelow, layers + 1, placed);
     int32_t* const order = s.ridgeOrder.data();
-    for (int32_t q = 0; q < count; ++q) {
+    int32_t startsBelow[maxLayers + 2];
+    sampling::orderByStartLayer(count, layers, startOf, startsBelow, [&](int32_t q, int32_t at) {
         const int32_t p = ids[q];
-        const int32_t start = startOf(p);
-        const int32_t at = placed[start]++;
+        const int32_t start = startOf(q);
         order[at] = q;
         s.x[at] = samples.x[p] + ridgeShift;
         s.y[at] = samples.y[p] + ridgeShift;
         s.z[at] = samples.z[p] + ridgeShift;
         s.ridgeSum[at] = start > 0 ? progress->sum[p] : 0.0f;
         s.ridgeWeight[at] = start > 0 ? progress->weight[p] : 1.0f;
-    }
+    });
     int64_t terms = 0;
     for (int32_t layer = 0; layer < layers; ++layer) {
         const RidgePoints points{s.x.data(), s.y.data(), s.z.data(), startsBelow[layer + 1]};
@@ -792,27 +784,17 @@ int64_t DensitySampler::exactBatch(const float* x, const float* y, const float* 
     const int32_t layers = std::max(noiseLayers, 0);
     assert(layers <= maxLayers &&
            "the exact batch sorts by layer in tables of maxLayers + 2; more layers never get here");
-    int32_t startsBelow[maxLayers + 2] = {}; // samples that start before layer L
     auto startOf = [&](int32_t p) {
         return partial != nullptr ? std::min<int32_t>(partial->layers[p], layers) : 0;
     };
-    for (int32_t p = 0; p < count; ++p) {
-        ++startsBelow[startOf(p) + 1];
-    }
-    for (int32_t layer = 0; layer <= layers; ++layer) {
-        startsBelow[layer + 1] += startsBelow[layer];
-    }
-    int32_t placed[maxLayers + 1];
-    std::copy_n(startsBelow, layers + 1, placed);
-    for (int32_t p = 0; p < count; ++p) {
-        const int32_t start = startOf(p);
-        const int32_t q = placed[start]++;
+    int32_t startsBelow[maxLayers + 2]; // samples that start before layer L
+    sampling::orderByStartLayer(count, layers, startOf, startsBelow, [&](int32_t p, int32_t q) {
         order[q] = p;
         px[q] = x[p];
         py[q] = y[p];
         pz[q] = z[p];
-        sum[q] = start > 0 ? partial->sum[p] : 0.0f;
-    }
+        sum[q] = startOf(p) > 0 ? partial->sum[p] : 0.0f;
+    });
     int64_t terms = count;
     // finish's steps: the shape term, the layers not yet summed, in order,
     // then the mask and, where it is above 0, the ridge

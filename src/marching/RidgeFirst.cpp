@@ -41,6 +41,7 @@
 
 #include "marching/DensityConstants.h"
 #include "marching/DensitySampler.h"
+#include "marching/LayerOrder.h"
 #include "marching/UndecidedSamples.h"
 #include "noise/NoiseBatch.h"
 
@@ -140,20 +141,11 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
     // the ones in play when the layers reach its own
     const RidgeProgress& progress = *batch.progress;
     const int32_t layers = std::max(detailLevel, 0);
-    auto startOf = [&](int32_t p) { return std::min<int32_t>(progress.layers[p], layers); };
-    int32_t startsBelow[maxLayers + 2] = {};
-    for (int32_t q = 0; q < count; ++q) {
-        ++startsBelow[startOf(batch.ids[q]) + 1];
-    }
-    for (int32_t layer = 0; layer <= layers; ++layer) {
-        startsBelow[layer + 1] += startsBelow[layer];
-    }
-    int32_t placed[maxLayers + 1];
-    std::copy_n(startsBelow, layers + 1, placed);
+    auto startOf = [&](int32_t q) { return std::min<int32_t>(progress.layers[batch.ids[q]], layers); };
     int32_t* const joining = s.joining.data();
-    for (int32_t q = 0; q < count; ++q) {
-        joining[placed[startOf(batch.ids[q])]++] = batch.ids[q];
-    }
+    int32_t startsBelow[maxLayers + 2];
+    sampling::orderByStartLayer(count, layers, startOf, startsBelow,
+                                [&](int32_t q, int32_t at) { joining[at] = batch.ids[q]; });
     int32_t pending = 0;
     auto join = [&](int32_t p) {
         const bool started = progress.layers[p] > 0;

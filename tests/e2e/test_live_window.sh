@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The window stays live while planets build in the background. Started with
-# a Mesh Detail 600 preset with mountains, caves and the most layers the
-# panel admits (the slowest build there is, about 20 s on a quiet machine:
-# long enough to look at the window during it), it
+# a Mesh Detail 600 preset with mountains, caves, the most layers the panel
+# admits and a ridge power of 0, which the builder's sign proofs leave to the
+# exact value of every sample (about two minutes on a quiet machine: long
+# enough to look at the window during it, whatever the fast paths gain), it
 # shows its panel and stars (and no planet yet) before the first
 # "Time Taken: " line. During a later Mesh Detail 600
 # build, loaded from the File window, the planet shown (a small one, so that
@@ -24,7 +25,7 @@ EOF
 }
 count_lines() { grep -c -E "$1" "$WORK/stdout.txt" || true; }
 
-slowest="mountainHeight=20 mountainRoughness=3 enableCaves=true detailLevel=10 noiseLayers=10"
+slowest="mountainHeight=20 mountainRoughness=3 enableCaves=true detailLevel=10 noiseLayers=10 power=0"
 # shellcheck disable=SC2086 # the settings are separate words
 preset $slowest
 start_xvfb

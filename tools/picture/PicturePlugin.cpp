@@ -146,25 +146,25 @@ bool drawAndWrite(Planet& planet, const RenderRequest& request, const std::strin
     return written;
 }
 
+// Connects to the display and stays connected until render ends (or the
+// process does). An X server started without -noreset, as xvfb-run starts
+// Xvfb, resets whenever its last client leaves and refuses whoever connects
+// during the reset, so a check that let go of the display would make the
+// drawing's own connection fail at random.
 bool displayReady(std::string& error) {
     glfwSetErrorCallback(recordGlfwError);
+    // note: glfwInit returns at once when GLFW is already initialised
     if (!glfwInit()) {
         error = "no OpenGL context for --png: " + lastGlfwError +
                 ". It needs an X display; on a machine without one run the tool under Xvfb "
                 "(xvfb-run -a veltrane-bake ...)";
         return false;
     }
-    glfwTerminate();
     return true;
 }
 
 bool render(Planet& planet, const RenderRequest& request, std::ostream& err, std::string& error) {
     if (!displayReady(error)) {
-        return false;
-    }
-    // note: the display can go away between the check and now; say so
-    if (!glfwInit()) {
-        error = "no OpenGL context for --png: " + lastGlfwError;
         return false;
     }
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);

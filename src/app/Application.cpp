@@ -12,6 +12,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "app/PanelRects.h"
 #include "app/WindowArrangement.h"
 #include "marching/MarchingCubes.h"
 #include "params/PanelTable.h"
@@ -150,9 +151,13 @@ bool Application::init() {
         glfwGetCursorPos(w, &event.x, &event.y);
         app->inputQueue.push(event);
     });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
+        static_cast<Application*>(glfwGetWindowUserPointer(w))->presenter.windowExposed();
+    });
     ImGui_ImplOpenGL3_Init("#version 440");
 
     applyGlobalGlState();
+    presenter.start();
 
     planetShader =
         std::make_unique<Shader>("Resources/Shaders/vertex.glsl", "Resources/Shaders/fragment.glsl");
@@ -295,16 +300,34 @@ bool Application::run() {
                 drawnPlanetPass = inputs;
                 target.sceneComposited = false;
             }
-            presentComposite(*finalShader, quadVAO, target);
         }
 
         ImGui::Render();
+        // A frame whose composite is the one the window already holds only
+        // puts it back under the panels, where they are now and where they were.
+        std::vector<PixelRect> changed;
+        const bool onlyPanels = visible && target.sceneComposited && presenter.holdsLastFrame(width, height);
+        if (visible) {
+            std::vector<PixelRect> panels = panelRects(*ImGui::GetDrawData(), width, height);
+            if (onlyPanels) {
+                changed = panels;
+                for (const PixelRect& before : lastPanelRects) {
+                    if (std::find(changed.begin(), changed.end(), before) == changed.end()) {
+                        changed.push_back(before);
+                    }
+                }
+                restoreComposite(target, changed);
+            } else {
+                presentComposite(*finalShader, quadVAO, target);
+            }
+            lastPanelRects = std::move(panels);
+        }
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (visible) {
             fileWindow.afterFrameDrawn(width, height);
         }
 
-        glfwSwapBuffers(window);
+        presenter.present(window, onlyPanels ? &changed : nullptr, width, height);
         glFlush();
         resetBindings();
         const auto frameEnd = std::chrono::steady_clock::now();

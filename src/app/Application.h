@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -18,6 +19,7 @@
 #include "app/InputQueue.h"
 #include "app/InputRouting.h"
 #include "app/LiveRebuild.h"
+#include "app/PartialPresent.h"
 #include "app/WindowLayout.h"
 #include "view/Material.h"
 #include "view/RenderPasses.h"
@@ -51,6 +53,8 @@ public:
     std::unique_ptr<Shader> finalShader; // composites the target over the starfield
     uint32_t quadVAO = 0;
     uint32_t quadVBO = 0;
+    PartialPresent presenter;              // swaps, or copies only what a frame changed
+    std::vector<PixelRect> lastPanelRects; // where the last presented frame drew its panels
 
     FileWindow fileWindow;   // presets, mesh export and screenshots, beside the generator's panel
     bool started = false;    // init succeeded; teardown runs only then

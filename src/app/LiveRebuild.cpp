@@ -29,9 +29,9 @@ double samplesOf(int32_t gridDetail) {
 // Showing the erosion's progress waits this many times the last showing
 // frame's time since it: a frame that shows the erosion draws the planet
 // anew, the others keep the planet pass they have, so the showing frames
-// take at most a fifth of the time and the frame rate stays within a fifth
-// of the rate without erosion.
-constexpr double showCostFactor = 5.0;
+// take at most a tenth of the time, and with the erosion thread sharing the
+// processors the frame rate stays within a fifth of the rate without erosion.
+constexpr double showCostFactor = 10.0;
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -291,6 +291,16 @@ void presentComposite(const Shader& finalShader, uint32_t quadVAO, OffscreenTarg
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void restoreComposite(const OffscreenTarget& target, const std::vector<PixelRect>& regions) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.sceneFramebuffer);
+    for (const PixelRect& r : regions) {
+        glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void resetBindings() {
     glBindVertexArray(0);
     glUseProgram(0);

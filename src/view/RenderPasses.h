@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "view/Material.h"
 #include "view/ScreenFootprint.h"
@@ -107,6 +108,9 @@ PlanetPassInputs planetPassInputs(const Shader& planetShader, const Mesh& mesh,
 void compositePass(const Shader& finalShader, uint32_t drawFramebuffer, uint32_t quadVAO,
                    OffscreenTarget& target);
 void presentComposite(const Shader& finalShader, uint32_t quadVAO, OffscreenTarget& target);
+// Copies the target's composite to the window only within these rectangles,
+// for a window whose other pixels still hold the same composite.
+void restoreComposite(const OffscreenTarget& target, const std::vector<PixelRect>& regions);
 
 // Unbinds vertex array, program and texture unit 0.
 void resetBindings();

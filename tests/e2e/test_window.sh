@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The app in a real window: it opens "Veltrane", draws the lit planet in the
-# centre over stars, round and whole, W moves the planet, a resize keeps it
-# centred and whole, and Escape ends the process with status 0.
+# centre over stars, round and whole, W moves the planet, a collapsed panel
+# uncovers the stars, a resize keeps the planet centred and whole, and Escape
+# ends the process with status 0.
 source "$(dirname "$0")/lib.sh"
 
 start_xvfb
@@ -52,6 +53,20 @@ echo "share of changed pixels around the planet after W: $changed"
 python3 -c "import sys; sys.exit(0 if float('$changed') > 0.05 else 1)" || fail "W did not move the planet"
 read -r mx0 my0 mx1 my1 < <(image planet-box "$WORK/moved.png" 660 150 1420 1000) || fail "planet gone after W"
 [ $(( mx1 - mx0 < x1 - x0 )) = 1 ] || fail "planet did not get smaller moving away ($x0..$x1 then $mx0..$mx1)"
+
+# Collapsing the controls panel (the arrow in its title bar) uncovers the
+# starfield where its body was: a frame that changes only the panels puts the
+# sky back under where they were, not just under where they are.
+import -window "$window" "$WORK/panel.png"
+read -r _ _ blue_before < <(image mean "$WORK/panel.png" 100 300 560 800)
+xdotool mousemove --window "$window" 71 69 click 1
+sleep 1
+import -window "$window" "$WORK/collapsed.png"
+read -r _ _ blue_after < <(image mean "$WORK/collapsed.png" 100 300 560 800)
+uncovered=$(image stars "$WORK/collapsed.png" 100 300 560 800)
+echo "panel body region: mean blue $blue_before, then $blue_after after collapsing, $uncovered star pixels"
+[ "$blue_before" -gt 20 ] || fail "no panel where the controls should be"
+[ "$blue_after" -lt 10 ] && [ "$uncovered" -gt 20 ] || fail "the collapsed panel left its pixels behind"
 
 # After a resize the planet is still centred and whole.
 xdotool windowsize --sync "$window" 1600 860 || true

@@ -52,7 +52,7 @@ void PartialPresent::present(GLFWwindow* window, const std::vector<PixelRect>* r
     }
     void* display = glXGetCurrentDisplay();
     const GLXDrawable drawable = glXGetCurrentDrawable();
-    if (regions == nullptr || exposed) {
+    if (regions == nullptr) {
         copySubBuffer(display, drawable, 0, 0, width, height);
     } else {
         for (const PixelRect& r : *regions) {

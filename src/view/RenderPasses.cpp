@@ -285,10 +285,7 @@ void presentComposite(const Shader& finalShader, uint32_t quadVAO, OffscreenTarg
     // renderer, and a frame that changed only the panels needs no more
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.sceneFramebuffer);
-    glBlitFramebuffer(0, 0, target.width, target.height, 0, 0, target.width, target.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    restoreComposite(target, {PixelRect{0, 0, target.width, target.height}});
 }
 
 void restoreComposite(const OffscreenTarget& target, const std::vector<PixelRect>& regions) {

@@ -12,7 +12,10 @@
 // reach it lies above 0 without its shape or base layers. Then, at each step,
 // whichever of the two intervals is wider (the mountain term's or the base
 // sum's still open) is narrowed next: the ridge layer by layer
-// (RidgeFirst.cpp) or the next base layer.
+// (RidgeFirst.cpp) or the next base layer. Low mountains, whose highest
+// term is narrower than the whole base interval, wait: the base layers go
+// first with that highest term, and the mask is evaluated only for the
+// samples still undecided once the base interval left is no wider.
 //
 // Cost: per term, one coordinate pass and one batched noise call over the
 // samples still in play.
@@ -336,7 +339,12 @@ int64_t DensitySampler::wideLayersFirst(const SampleBatch& samples, const RidgeV
 int64_t DensitySampler::classifyBatch(const float* x, const float* y, const float* z, int32_t count,
                                       uint8_t* above, const PartialSums* partial) const {
     if (!provable || mountainsAlwaysZero || maskIsConstant || count == 0) {
-        return classifyMaskedBatch(x, y, z, count, above, partial, nullptr);
+        return classifyMaskedBatch(x, y, z, count, above, partial, nullptr, false);
+    }
+    if (noiseScale > 0.0f && mountainHighAll <= baseWidthFrom(0)) {
+        // low mountains: the base layers narrow the interval more than the
+        // mask would, so the mask waits until they no longer do
+        return classifyMaskedBatch(x, y, z, count, above, partial, nullptr, true);
     }
     // The mask goes first: the radius test allowed for the highest mountain
     // anywhere, and where a sample's mask is low (half of them have none)
@@ -369,7 +377,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     }
     const PartialSums openPartial{m.sum.data(), m.layers.data()};
     terms += classifyMaskedBatch(m.x.data(), m.y.data(), m.z.data(), open, m.above.data(),
-                                 partial != nullptr ? &openPartial : nullptr, m.mask.data());
+                                 partial != nullptr ? &openPartial : nullptr, m.mask.data(), false);
     if (partial != nullptr) {
         std::fill_n(partial->sum, count, 0.0f);
         std::fill_n(partial->layers, count, uint8_t{0});
@@ -387,7 +395,7 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
 
 int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, const float* z, int32_t count,
                                             uint8_t* above, const PartialSums* partial,
-                                            const float* knownMask) const {
+                                            const float* knownMask, bool deferMask) const {
     if (partial != nullptr) {
         std::fill_n(partial->sum, count, 0.0f);
         std::fill_n(partial->layers, count, uint8_t{0});
@@ -458,9 +466,14 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         }
         if (knownMask != nullptr) {
             std::copy_n(knownMask, count, mask);
-        } else {
+        } else if (!deferMask) {
             mountainTerms += maskValues(samples, s.slots.data(), count, mask);
         }
+        for (int32_t p = 0; p < count; ++p) {
+            verdict[p] = RidgeVerdict::Open;
+        }
+    }
+    if (!mountainsAlwaysZero && !deferMask) {
         if (!maskIsConstant) {
             for (int32_t p = 0; p < count; ++p) {
                 mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask[p])};
@@ -474,10 +487,9 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         // ridge is begun or continued only where they leave the sample
         // undecided.
         // base(u) = (u < 0 ? 3u : u) * noiseScale spans this over |sum| <= remaining[0]
-        const double baseWidth = (1.0 + negativeBaseFactor) * remaining[0] * std::fabs(double{noiseScale});
+        const double baseWidth = baseWidthFrom(0);
         int32_t withMountains = 0;
         for (int32_t p = 0; p < count; ++p) {
-            verdict[p] = RidgeVerdict::Open;
             if (std::max(0.0f, mask[p]) != 0.0f && mountainHigh[p] > baseWidth) {
                 s.slots[withMountains++] = p;
             }
@@ -546,8 +558,7 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
     // next base step settles them at once.
     const bool ridgeBetweenLayers = solvedForSum && !mountainsAlwaysZero && ridgeFirstApplies();
     auto ridgeWhereWider = [&](int32_t layer, int32_t inPlay) -> int64_t {
-        const double openWidth =
-            (1.0 + negativeBaseFactor) * remaining[layer] * std::fabs(double{noiseScale});
+        const double openWidth = baseWidthFrom(layer);
         float* const baseSum = s.baseSumOf.data();
         int32_t chosen = 0;
         for (int32_t q = 0; q < inPlay; ++q) {
@@ -604,6 +615,38 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         }
         return evaluated;
     };
+    // A deferred mask is evaluated once the base interval still open is no
+    // wider than the highest mountain: for the samples still in play, whose
+    // thresholds then follow their own mountain bound.
+    bool maskDeferred = deferMask && !mountainsAlwaysZero;
+    auto maskForPending = [&](int32_t inPlay, bool rethreshold) -> int64_t {
+        maskDeferred = false;
+        float* const pendingMask = s.amidShape.data();
+        maskTermsPacked(px, py, pz, inPlay, pendingMask);
+        for (int32_t q = 0; q < inPlay; ++q) {
+            const int32_t p = id[q];
+            mask[p] = pendingMask[q];
+            mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask[p])};
+        }
+        if (rethreshold) {
+            for (int32_t q = 0; q < inPlay; ++q) {
+                const int32_t p = id[q];
+                s.amidX[q] = px[q];
+                s.amidY[q] = py[q];
+                s.amidZ[q] = pz[q];
+                s.amidShapeNoise[q] = shapeNoiseValues[p];
+                s.amidLow[q] = mountainLow[p];
+                s.amidHigh[q] = mountainHigh[p];
+            }
+            sampling::sumThresholds(thresholdTerms(),
+                                    sampling::ThresholdInputs{s.amidX.data(), s.amidY.data(), s.amidZ.data(),
+                                                              s.amidShapeNoise.data(),
+                                                              noiseScale * shapeAmplitude, s.amidLow.data(),
+                                                              s.amidHigh.data()},
+                                    inPlay, s.amidRadius.data(), s.amidShape.data(), sumAbove, sumBelow);
+        }
+        return inPlay;
+    };
     int32_t pendingCount = count;
     for (int32_t layer = 0;; ++layer) {
         const double rest = remaining[layer];
@@ -611,7 +654,10 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         if (solvedForSum && layer == 0) {
             kept = sampling::keepFirstUndecided(x, y, z, packed, pendingCount, floatAtLeast(rest), decided);
         } else if (solvedForSum) {
-            if (ridgeBetweenLayers) {
+            if (maskDeferred && baseWidthFrom(layer) <= mountainHighAll) {
+                terms += maskForPending(pendingCount, true);
+            }
+            if (ridgeBetweenLayers && !maskDeferred) {
                 terms += ridgeWhereWider(layer, pendingCount);
             }
             kept = sampling::keepUndecided(packed, pendingCount, floatAtLeast(rest), decided);
@@ -654,6 +700,9 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
             }
         }
         terms += kept;
+    }
+    if (maskDeferred) {
+        terms += maskForPending(pendingCount, false);
     }
     std::fill_n(above, count, uint8_t{0});
     for (int32_t n = 0; n < decided.aboveCount; ++n) {

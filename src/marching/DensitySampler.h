@@ -162,9 +162,15 @@ private:
         return noiseScale * density::shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
     }
     // classifyBatch for samples whose mask is knownMask[p] (null: not yet
-    // evaluated).
+    // evaluated; deferMask: evaluated only once the base layers have
+    // narrowed the interval below the highest mountain).
     int64_t classifyMaskedBatch(const float* x, const float* y, const float* z, int32_t count, uint8_t* above,
-                                const PartialSums* partial, const float* knownMask) const;
+                                const PartialSums* partial, const float* knownMask, bool deferMask) const;
+    // The width of the base term's interval while base layers layer.. are
+    // still to come: base(u) = (u < 0 ? 3u : u) * noiseScale over |u| <= remaining[layer].
+    double baseWidthFrom(int32_t layer) const {
+        return (1.0 + density::negativeBaseFactor) * remaining[layer] * std::fabs(double{noiseScale});
+    }
     // The base layers past float precision for all the batch's samples not
     // decided by the ridge (verdict null: all of them), before the others:
     // where their values and the others' bound decide the sign, the

@@ -455,30 +455,18 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
     float* const shapeNoiseValues = s.shapeNoise.data();
     shapeNoisePacked(x, y, z, count, shapeNoiseValues);
     int64_t mountainTerms = 0;
+    int32_t withMountains = 0;
     if (!mountainsAlwaysZero) {
-        for (int32_t p = 0; p < count; ++p) {
-            s.slots[p] = p;
-            mountainHigh[p] = mountainHighAll;
-            mountainLow[p] = 0.0;
-            ridge[p] = 0.0f;
-            ridgeKnown[p] = 0;
-            progressLayers[p] = 0;
-        }
-        if (knownMask != nullptr) {
-            std::copy_n(knownMask, count, mask);
-        } else if (!deferMask) {
-            mountainTerms += maskValues(samples, s.slots.data(), count, mask);
-        }
-        for (int32_t p = 0; p < count; ++p) {
-            verdict[p] = RidgeVerdict::Open;
-        }
-    }
-    if (!mountainsAlwaysZero && !deferMask) {
-        if (!maskIsConstant) {
-            for (int32_t p = 0; p < count; ++p) {
-                mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask[p])};
+        const bool maskKnown = knownMask != nullptr || !deferMask;
+        if (knownMask == nullptr && !deferMask) {
+            if (maskIsConstant) {
+                std::fill_n(mask, count, constantMask);
+            } else {
+                maskTermsPacked(x, y, z, count, mask);
+                mountainTerms += count;
             }
         }
+        const float* const maskIn = knownMask != nullptr ? knownMask : mask;
         // note: where the worst case of the mountain term is wider than the
         // whole base interval, the ridge settles more than any base layer, so
         // it is evaluated next, until its interval is narrower than the base
@@ -486,14 +474,27 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         // subtracts) is known; elsewhere the base layers go first, and the
         // ridge is begun or continued only where they leave the sample
         // undecided.
-        // base(u) = (u < 0 ? 3u : u) * noiseScale spans this over |sum| <= remaining[0]
         const double baseWidth = baseWidthFrom(0);
-        int32_t withMountains = 0;
+        const double ridgeAtMost = std::max(0.0, ridgeHigh);
+        const bool boundedByMask = maskKnown && !maskIsConstant;
+        // note: one pass sets every per-sample mountain record
         for (int32_t p = 0; p < count; ++p) {
-            if (std::max(0.0f, mask[p]) != 0.0f && mountainHigh[p] > baseWidth) {
-                s.slots[withMountains++] = p;
-            }
+            const float sampleMask = maskKnown ? maskIn[p] : 0.0f;
+            mask[p] = sampleMask;
+            const double high =
+                boundedByMask ? ridgeAtMost * double{std::max(0.0f, sampleMask)} : mountainHighAll;
+            mountainHigh[p] = high;
+            mountainLow[p] = 0.0;
+            ridge[p] = 0.0f;
+            ridgeKnown[p] = 0;
+            progressLayers[p] = 0;
+            verdict[p] = RidgeVerdict::Open;
+            s.slots[withMountains] = p;
+            withMountains += maskKnown && std::max(0.0f, sampleMask) != 0.0f && high > baseWidth ? 1 : 0;
         }
+    }
+    if (!mountainsAlwaysZero && !deferMask) {
+        const double baseWidth = baseWidthFrom(0);
         if (ridgeFirstApplies()) {
             // layer by layer: many of them are decided before the last
             mountainTerms += ridgeFirst(RidgeFirstBatch{
@@ -537,7 +538,8 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
     if (!mountainsAlwaysZero) {
         // what the ridge alone decided: the first base step takes these
         // thresholds as proof whatever the sum
-        for (int32_t p = 0; p < count; ++p) {
+        for (int32_t q = 0; q < withMountains; ++q) {
+            const int32_t p = s.slots[q];
             if (verdict[p] == RidgeVerdict::Above) {
                 sumAbove[p] = INFINITY;
             } else if (verdict[p] == RidgeVerdict::Solid) {
@@ -725,15 +727,15 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
     // every layer summed and still undecided: the exact value settles it, the
     // ridge evaluated (or continued) for all of them in one batch where the
     // mask needs it
-    int32_t withMountains = 0;
+    int32_t ridgeDue = 0;
     for (int32_t q = 0; q < pendingCount && !mountainsAlwaysZero; ++q) {
         const int32_t p = id[q];
         if (ridgeKnown[p] == 0 && std::max(0.0f, mask[p]) != 0.0f) {
-            s.slots[withMountains++] = p;
+            s.slots[ridgeDue++] = p;
         }
     }
-    terms += ridgeTerms(samples, s.slots.data(), withMountains, values, &progress);
-    for (int32_t n = 0; n < withMountains; ++n) {
+    terms += ridgeTerms(samples, s.slots.data(), ridgeDue, values, &progress);
+    for (int32_t n = 0; n < ridgeDue; ++n) {
         ridge[s.slots[n]] = values[n];
     }
     for (int32_t q = 0; q < pendingCount; ++q) {

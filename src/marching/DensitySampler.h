@@ -162,8 +162,9 @@ private:
         return noiseScale * density::shapeAmplitude * (shapeNoise + 1.0f) * 0.5f;
     }
     // classifyBatch for samples whose mask is knownMask[p] (null: not yet
-    // evaluated; deferMask: evaluated only once the base layers have
-    // narrowed the interval below the highest mountain).
+    // evaluated; with deferMask, evaluated only for the samples still
+    // undecided once the base interval still open is no wider than the
+    // highest mountain term).
     int64_t classifyMaskedBatch(const float* x, const float* y, const float* z, int32_t count, uint8_t* above,
                                 const PartialSums* partial, const float* knownMask, bool deferMask) const;
     // The width of the base term's interval while base layers layer.. are

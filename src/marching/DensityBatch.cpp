@@ -559,6 +559,24 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
     // then follow its new interval, and those it decided are set so that the
     // next base step settles them at once.
     const bool ridgeBetweenLayers = solvedForSum && !mountainsAlwaysZero && ridgeFirstApplies();
+    // Samples whose mountain interval changed between base layers, packed
+    // with what their thresholds read: packAmid puts sample p (at point
+    // px, py, pz) at slot n, amidThresholds computes the first n thresholds.
+    auto packAmid = [&](int32_t n, float pointX, float pointY, float pointZ, int32_t p) {
+        s.amidX[n] = pointX;
+        s.amidY[n] = pointY;
+        s.amidZ[n] = pointZ;
+        s.amidShapeNoise[n] = shapeNoiseValues[p];
+        s.amidLow[n] = mountainLow[p];
+        s.amidHigh[n] = mountainHigh[p];
+    };
+    auto amidThresholds = [&](int32_t n, float* aboveOut, float* belowOut) {
+        sampling::sumThresholds(
+            thresholdTerms(),
+            sampling::ThresholdInputs{s.amidX.data(), s.amidY.data(), s.amidZ.data(), s.amidShapeNoise.data(),
+                                      noiseScale * shapeAmplitude, s.amidLow.data(), s.amidHigh.data()},
+            n, s.amidRadius.data(), s.amidShape.data(), aboveOut, belowOut);
+    };
     auto ridgeWhereWider = [&](int32_t layer, int32_t inPlay) -> int64_t {
         const double openWidth = baseWidthFrom(layer);
         float* const baseSum = s.baseSumOf.data();
@@ -598,19 +616,10 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
                 mountainHigh[p] = mountain;
                 mountainLow[p] = mountain;
             }
-            s.amidX[reopened] = x[p];
-            s.amidY[reopened] = y[p];
-            s.amidZ[reopened] = z[p];
-            s.amidShapeNoise[reopened] = shapeNoiseValues[p];
-            s.amidLow[reopened] = mountainLow[p];
-            s.amidHigh[reopened] = mountainHigh[p];
+            packAmid(reopened, x[p], y[p], z[p], p);
             s.amidSlot[reopened++] = q;
         }
-        sampling::sumThresholds(
-            thresholdTerms(),
-            sampling::ThresholdInputs{s.amidX.data(), s.amidY.data(), s.amidZ.data(), s.amidShapeNoise.data(),
-                                      noiseScale * shapeAmplitude, s.amidLow.data(), s.amidHigh.data()},
-            reopened, s.amidRadius.data(), s.amidShape.data(), s.amidAbove.data(), s.amidBelow.data());
+        amidThresholds(reopened, s.amidAbove.data(), s.amidBelow.data());
         for (int32_t n = 0; n < reopened; ++n) {
             sumAbove[s.amidSlot[n]] = s.amidAbove[n];
             sumBelow[s.amidSlot[n]] = s.amidBelow[n];
@@ -632,20 +641,9 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         }
         if (rethreshold) {
             for (int32_t q = 0; q < inPlay; ++q) {
-                const int32_t p = id[q];
-                s.amidX[q] = px[q];
-                s.amidY[q] = py[q];
-                s.amidZ[q] = pz[q];
-                s.amidShapeNoise[q] = shapeNoiseValues[p];
-                s.amidLow[q] = mountainLow[p];
-                s.amidHigh[q] = mountainHigh[p];
+                packAmid(q, px[q], py[q], pz[q], id[q]);
             }
-            sampling::sumThresholds(thresholdTerms(),
-                                    sampling::ThresholdInputs{s.amidX.data(), s.amidY.data(), s.amidZ.data(),
-                                                              s.amidShapeNoise.data(),
-                                                              noiseScale * shapeAmplitude, s.amidLow.data(),
-                                                              s.amidHigh.data()},
-                                    inPlay, s.amidRadius.data(), s.amidShape.data(), sumAbove, sumBelow);
+            amidThresholds(inPlay, sumAbove, sumBelow);
         }
         return inPlay;
     };

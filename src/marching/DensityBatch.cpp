@@ -362,12 +362,11 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
     float* const openY = m.y.data();
     float* const openZ = m.z.data();
     float* const openMask = m.mask.data();
-    const double ridgeAtMost = std::max(0.0, ridgeHigh);
     int32_t open = 0;
     for (int32_t p = 0; p < count; ++p) {
         const float mask = openMask[p]; // open <= p: read before it may be overwritten
         const float r = std::sqrt(x[p] * x[p] + y[p] * y[p] + z[p] * z[p]);
-        const bool decided = aboveWhateverTheTerrain(r, ridgeAtMost * double{std::max(0.0f, mask)});
+        const bool decided = aboveWhateverTheTerrain(r, mountainHighFromMask(mask));
         openId[open] = p;
         openX[open] = x[p];
         openY[open] = y[p];
@@ -475,14 +474,12 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         // ridge is begun or continued only where they leave the sample
         // undecided.
         const double baseWidth = baseWidthFrom(0);
-        const double ridgeAtMost = std::max(0.0, ridgeHigh);
         const bool boundedByMask = maskKnown && !maskIsConstant;
         // note: one pass sets every per-sample mountain record
         for (int32_t p = 0; p < count; ++p) {
             const float sampleMask = maskKnown ? maskIn[p] : 0.0f;
             mask[p] = sampleMask;
-            const double high =
-                boundedByMask ? ridgeAtMost * double{std::max(0.0f, sampleMask)} : mountainHighAll;
+            const double high = boundedByMask ? mountainHighFromMask(sampleMask) : mountainHighAll;
             mountainHigh[p] = high;
             mountainLow[p] = 0.0;
             ridge[p] = 0.0f;
@@ -637,7 +634,7 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         for (int32_t q = 0; q < inPlay; ++q) {
             const int32_t p = id[q];
             mask[p] = pendingMask[q];
-            mountainHigh[p] = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask[p])};
+            mountainHigh[p] = mountainHighFromMask(mask[p]);
         }
         if (rethreshold) {
             for (int32_t q = 0; q < inPlay; ++q) {

@@ -402,7 +402,7 @@ bool DensitySampler::classify(float x, float y, float z, SampleRecord& record) c
     if (range.low <= 0.0 && range.high >= 0.0) {
         if (!mountainsAlwaysZero && !maskIsConstant) {
             const float mask = maskTerm(x, y, z);
-            mountainHigh = std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask)};
+            mountainHigh = mountainHighFromMask(mask);
         }
         record.shape = shapeTerm(x, y, z);
         record.sum = 0.0f;

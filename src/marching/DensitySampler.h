@@ -167,6 +167,10 @@ private:
     // highest mountain term).
     int64_t classifyMaskedBatch(const float* x, const float* y, const float* z, int32_t count, uint8_t* above,
                                 const PartialSums* partial, const float* knownMask, bool deferMask) const;
+    // The masked mountain term is at most this where the mask is mask.
+    double mountainHighFromMask(float mask) const {
+        return std::max(0.0, ridgeHigh) * double{std::max(0.0f, mask)};
+    }
     // The width of the base term's interval while base layers layer.. are
     // still to come: base(u) = (u < 0 ? 3u : u) * noiseScale over |u| <= remaining[layer].
     double baseWidthFrom(int32_t layer) const {

@@ -381,12 +381,16 @@ int64_t DensitySampler::classifyBatch(const float* x, const float* y, const floa
         std::fill_n(partial->sum, count, 0.0f);
         std::fill_n(partial->layers, count, uint8_t{0});
     }
+    const uint8_t* const openAbove = m.above.data();
     for (int32_t q = 0; q < open; ++q) {
-        const int32_t p = m.id[q];
-        above[p] = m.above[q];
-        if (partial != nullptr) {
-            partial->sum[p] = m.sum[q];
-            partial->layers[p] = m.layers[q];
+        above[openId[q]] = openAbove[q];
+    }
+    if (partial != nullptr) {
+        const float* const openSum = m.sum.data();
+        const uint8_t* const openLayers = m.layers.data();
+        for (int32_t q = 0; q < open; ++q) {
+            partial->sum[openId[q]] = openSum[q];
+            partial->layers[openId[q]] = openLayers[q];
         }
     }
     return terms;

@@ -182,8 +182,12 @@ int64_t DensitySampler::ridgeFirst(const RidgeFirstBatch& batch) const {
         // before a layer's noise: the mountain interval of each sample still
         // in play, and what it decides (until a test decides fewer than one
         // in ten: the samples left are near the surface, where the base
-        // layers decide and the rest of the ridge is summed anyway)
-        if (!testing) {
+        // layers decide and the rest of the ridge is summed anyway). Not
+        // before the first layer of a batch's first call: its samples were
+        // just tested with their mask and every shape, and the shape itself
+        // decides about one in ten more, which costs more to find than
+        // their first ridge layer does.
+        if (!testing || (layer == 0 && batch.baseSum == nullptr)) {
             evaluated += addRidgeLayer(layer, points, s.sum.data(), s.weight.data(), s.noise.data());
             continue;
         }

@@ -249,7 +249,8 @@ double windowRebuildSeconds(PlanetBuilder& builder, MarchingCubes& planet) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::swap(planet.vertices, result->vertices);
     std::swap(planet.indices, result->indices);
-    builder.recycle(std::move(result->vertices), std::move(result->indices));
+    builder.recycle(std::move(result->vertices), std::move(result->indices),
+                    MarchingCubes::reservedVertexCount(planet.gridDetail));
     return seconds;
 }
 

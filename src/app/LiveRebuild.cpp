@@ -113,7 +113,8 @@ bool LiveRebuild::showFinished(MarchingCubes& planet, Mesh& mesh) {
     const auto start = std::chrono::steady_clock::now();
     std::swap(planet.vertices, result->vertices);
     std::swap(planet.indices, result->indices);
-    builder.recycle(std::move(result->vertices), std::move(result->indices));
+    builder.recycle(std::move(result->vertices), std::move(result->indices),
+                    MarchingCubes::reservedVertexCount(planet.gridDetail));
     mesh.show(planet.vertices, planet.indices);
     shownRequest = result->request;
     shownGridDetail = result->gridDetail;

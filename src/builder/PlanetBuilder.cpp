@@ -104,12 +104,19 @@ void PlanetBuilder::waitUntilIdle() {
     idle.wait(lock, [this] { return !running && !waiting.has_value(); });
 }
 
-void PlanetBuilder::recycle(std::vector<Vertex> vertices, std::vector<uint32_t> indices) {
+void PlanetBuilder::recycle(std::vector<Vertex> vertices, std::vector<uint32_t> indices,
+                            size_t usefulVertices) {
+    const size_t largestKept = 2 * usefulVertices;
     std::lock_guard lock(mutex);
-    if (vertices.capacity() > spareVertices.capacity()) {
+    if (spareVertices.capacity() > largestKept) {
+        spareVertices = {};
+        spareIndices = {};
+    }
+    if (vertices.capacity() > spareVertices.capacity() && vertices.capacity() <= largestKept) {
         spareVertices = std::move(vertices);
         spareIndices = std::move(indices);
     }
+    // arrays not kept are freed as the call returns
 }
 
 PlanetBuilder::ArrayCounters PlanetBuilder::arrayCounters() const {

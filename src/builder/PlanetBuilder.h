@@ -83,8 +83,11 @@ public:
     // Blocks until nothing is waiting or running.
     void waitUntilIdle();
     // Gives back the arrays of a mesh no longer shown; the next build that
-    // starts with empty arrays takes them (one pair is kept).
-    void recycle(std::vector<Vertex> vertices, std::vector<uint32_t> indices);
+    // starts with empty arrays takes them. One pair is kept, and none larger
+    // than twice the vertices usefulVertices (what a full build at the
+    // current Mesh Detail reserves): after one large mesh, going back to a
+    // smaller one frees its arrays instead of holding them for good.
+    void recycle(std::vector<Vertex> vertices, std::vector<uint32_t> indices, size_t usefulVertices);
     // How builds started: with arrays handed back, or from empty.
     struct ArrayCounters {
         uint64_t reused = 0;    // builds that wrote over recycled (or their own earlier) arrays

@@ -104,6 +104,34 @@ TEST(LiveRebuild, fromTheSecondRebuildOnTheBuilderWritesOverTheArraysOfTheMeshIt
     EXPECT_EQ(counters.reused, 3u);
 }
 
+TEST(LiveRebuild, backAtASmallMeshDetailTheLargeMeshArraysAreFreedNotKept) {
+    LiveRebuild live;
+    auto planet = planetAt(24);
+    bool shown = false;
+    auto rebuildAt = [&](int32_t gridDetail, float noiseScale) {
+        planet->gridDetail = gridDetail;
+        planet->noiseScale = noiseScale;
+        edit(live, *planet);
+        settle(live, *planet, shown);
+        ASSERT_TRUE(shown);
+    };
+    rebuildAt(24, 0.07f);
+    rebuildAt(24, 0.09f);
+    rebuildAt(160, 0.09f); // writes over the small arrays given back
+    rebuildAt(24, 0.07f);  // the same, and gives back the large ones
+    PlanetBuilder::ArrayCounters counters = live.builder.arrayCounters();
+    EXPECT_EQ(counters.fromEmpty, 2u);
+    EXPECT_EQ(counters.reused, 2u);
+    EXPECT_LT(planet->vertices.capacity(), 2 * MarchingCubes::reservedVertexCount(24));
+
+    // the large arrays were not kept for the next build: it starts from empty
+    rebuildAt(24, 0.09f);
+    expectShows(*planet, synchronousMesh(*planet, 24));
+    counters = live.builder.arrayCounters();
+    EXPECT_EQ(counters.fromEmpty, 3u);
+    EXPECT_EQ(counters.reused, 2u);
+}
+
 TEST(LiveRebuild, aBuildCancelledMidwayLeavesTheShownMeshAndTheNextBuildCompletes) {
     LiveRebuild live;
     auto planet = planetAt(24);

@@ -459,6 +459,7 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
     shapeNoisePacked(x, y, z, count, shapeNoiseValues);
     int64_t mountainTerms = 0;
     int32_t withMountains = 0;
+    const double baseWidth = baseWidthFrom(0);
     if (!mountainsAlwaysZero) {
         const bool maskKnown = knownMask != nullptr || !deferMask;
         if (knownMask == nullptr && !deferMask) {
@@ -477,7 +478,6 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         // subtracts) is known; elsewhere the base layers go first, and the
         // ridge is begun or continued only where they leave the sample
         // undecided.
-        const double baseWidth = baseWidthFrom(0);
         const bool boundedByMask = maskKnown && !maskIsConstant;
         // note: one pass sets every per-sample mountain record
         for (int32_t p = 0; p < count; ++p) {
@@ -495,7 +495,6 @@ int64_t DensitySampler::classifyMaskedBatch(const float* x, const float* y, cons
         }
     }
     if (!mountainsAlwaysZero && !deferMask) {
-        const double baseWidth = baseWidthFrom(0);
         if (ridgeFirstApplies()) {
             // layer by layer: many of them are decided before the last
             mountainTerms += ridgeFirst(RidgeFirstBatch{

@@ -32,7 +32,8 @@ std::unique_ptr<Planet> snapshotOf(const Planet& planet) {
 
 } // namespace
 
-std::string exportedText(const std::vector<WrittenMesh>& written, const std::string& file) {
+std::string exportedText(const std::vector<WrittenMesh>& written, const std::string& file,
+                         const ExportOptions& options) {
     std::string text = "Exported " + std::to_string(written[0].vertices) + " vertices and " +
                        std::to_string(written[0].triangles) + " triangles to " + file;
     if (written.size() > 1) {
@@ -41,6 +42,9 @@ std::string exportedText(const std::vector<WrittenMesh>& written, const std::str
             text += (level > 1 ? ", " : " ") + written[level].path + " (" +
                     std::to_string(written[level].triangles) + " triangles)";
         }
+    }
+    if (const std::string missing = missingLevelsText(options, written.size()); !missing.empty()) {
+        text += "; " + missing;
     }
     return text;
 }
@@ -77,7 +81,7 @@ bool BackgroundExport::start(const Planet& planet, const std::string& file, Mesh
                 succeeded = false;
                 message = "Export mesh cancelled: nothing was written to " + file;
             } else {
-                message = succeeded ? exportedText(written, file) : "Export mesh failed: " + error;
+                message = succeeded ? exportedText(written, file, options) : "Export mesh failed: " + error;
             }
         }
         {

@@ -24,8 +24,10 @@
 
 class Planet;
 
-// The File window's line for an export that wrote these files, the mesh first.
-std::string exportedText(const std::vector<WrittenMesh>& written, const std::string& file);
+// The File window's line for an export with these options that wrote these
+// files, the mesh first.
+std::string exportedText(const std::vector<WrittenMesh>& written, const std::string& file,
+                         const ExportOptions& options);
 
 class BackgroundExport {
 public:

@@ -232,10 +232,11 @@ bool FileWindow::exportMesh(const Planet& planet, const std::string& file) {
     // Every format takes levels: each coarser one goes to a file beside this one.
     std::vector<WrittenMesh> written;
     std::string error;
-    if (!exportPlanet(file, format, planet, ExportOptions{false, lodLevels}, written, error)) {
+    const ExportOptions options{false, lodLevels};
+    if (!exportPlanet(file, format, planet, options, written, error)) {
         return report(false, "Export mesh failed: " + error);
     }
-    return report(true, exportedText(written, file));
+    return report(true, exportedText(written, file, options));
 }
 
 bool FileWindow::startExport(const Planet& planet, const std::string& file) {

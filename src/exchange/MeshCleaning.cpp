@@ -218,3 +218,28 @@ CleanedMesh cleanMesh(std::span<const Vertex> vertices, std::span<const uint32_t
     }
     return mesh;
 }
+
+std::vector<uint32_t> verticesOnBadEdges(std::span<const uint32_t> indices) {
+    // directed edges (from << 32 | to), sorted: each must appear once, and its reverse once
+    std::vector<uint64_t> directed;
+    directed.reserve(indices.size());
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        for (size_t c = 0; c < 3; ++c) {
+            directed.push_back(uint64_t{indices[t + c]} << 32 | indices[t + (c + 1) % 3]);
+        }
+    }
+    std::sort(directed.begin(), directed.end());
+    std::vector<uint32_t> bad;
+    for (size_t i = 0; i < directed.size(); ++i) {
+        const bool repeated = (i > 0 && directed[i - 1] == directed[i]) ||
+                              (i + 1 < directed.size() && directed[i + 1] == directed[i]);
+        const uint64_t reverse = directed[i] << 32 | directed[i] >> 32;
+        if (repeated || !std::binary_search(directed.begin(), directed.end(), reverse)) {
+            bad.push_back(static_cast<uint32_t>(directed[i] >> 32));
+            bad.push_back(static_cast<uint32_t>(directed[i]));
+        }
+    }
+    std::sort(bad.begin(), bad.end());
+    bad.erase(std::unique(bad.begin(), bad.end()), bad.end());
+    return bad;
+}

@@ -41,3 +41,8 @@ CleanedMesh cleanMesh(std::span<const Vertex> vertices, std::span<const uint32_t
 // winding; of a group of such triangles, the earliest of each winding pair
 // up. Keeps the order of the rest.
 void dropCancellingTriangles(std::vector<uint32_t>& indices);
+
+// The vertices at either end of an edge that indices does not use exactly
+// once in each direction (where the surface is open or not a manifold), each
+// once, in increasing order.
+std::vector<uint32_t> verticesOnBadEdges(std::span<const uint32_t> indices);

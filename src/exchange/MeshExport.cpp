@@ -402,3 +402,13 @@ bool exportPlanet(const std::string& path, MeshFormat format, const Planet& plan
     }
     return !together || together->commit(error);
 }
+
+std::string missingLevelsText(const ExportOptions& options, size_t written) {
+    const size_t asked = options.raw ? 1 : static_cast<size_t>(std::clamp(options.levels, 1, maxLodLevels));
+    if (written == 0 || written >= asked) {
+        return {};
+    }
+    return "wrote " + std::to_string(written) + " of " + std::to_string(asked) +
+           " levels of detail (the full mesh included): level " + std::to_string(written) +
+           " cannot shrink within its error bound";
+}

@@ -69,3 +69,8 @@ struct WrittenMesh {
 // once when the planet holds a value that is not a finite number.
 bool exportPlanet(const std::string& path, MeshFormat format, const Planet& planet,
                   const ExportOptions& options, std::vector<WrittenMesh>& written, std::string& error);
+
+// What to tell the user when an export with these options wrote fewer
+// levels of detail than they asked for (written counts the full mesh too);
+// empty when it wrote them all.
+std::string missingLevelsText(const ExportOptions& options, size_t written);

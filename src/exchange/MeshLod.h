@@ -16,8 +16,10 @@ float lodErrorShare(int32_t level);
 // Simplified levels 1 .. levels-1 of the triangle list, each simplified from
 // the full mesh towards 1/2^i of its triangles, stopping earlier where the
 // next collapse would move the surface by more than lodErrorShare(i) *
-// radius. A level that would not have fewer triangles than the one before
-// ends the list, so it may be shorter than asked.
+// radius; where a collapse would take a vertex further than that or leave an
+// edge not closed, the level keeps the full mesh's triangles. A level that
+// would not have fewer triangles than the one before ends the list, so it
+// may be shorter than asked.
 std::vector<LodLevel> simplifyLevels(std::span<const glm::vec3> positions, std::span<const uint32_t> indices,
                                      int32_t levels, float radius);
 

@@ -180,12 +180,24 @@ float nearestWithin(const TriangleBins& bins, std::span<const glm::vec3> positio
 }
 
 // The largest nearestWithin over the vertices full uses and simplified does
-// not (those are on it); infinity as soon as one is out of bound.
+// not (those are on it); infinity as soon as one is out of bound, or with
+// beyond, once every vertex out of bound is listed there.
 float largestNearest(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
-                     std::span<const uint32_t> simplified, float bound, bool firstWithin) {
+                     std::span<const uint32_t> simplified, float bound, bool firstWithin,
+                     std::vector<uint32_t>* beyond = nullptr) {
     // note: a coordinate that is not finite has no cell (its cell index
-    // would not be a number) and no distance: such a mesh is never within bound
+    // would not be a number) and no distance: such a mesh is never within
+    // bound, and no vertex is known to be
     if (!(bound > 0.0f) || !allFinite(positions, full) || !allFinite(positions, simplified)) {
+        if (beyond != nullptr) {
+            std::vector<bool> listed(positions.size(), false);
+            for (uint32_t i : full) {
+                if (!listed[i]) {
+                    listed[i] = true;
+                    beyond->push_back(i);
+                }
+            }
+        }
         return std::numeric_limits<float>::infinity();
     }
     const TriangleBins bins = binTriangles(positions, full, simplified, bound);
@@ -200,9 +212,13 @@ float largestNearest(std::span<const glm::vec3> positions, std::span<const uint3
             continue;
         }
         checked[i] = true;
-        largest =
-            std::max(largest, nearestWithin(bins, positions, simplified, positions[i], bound, firstWithin));
-        if (std::isinf(largest)) {
+        const float nearest = nearestWithin(bins, positions, simplified, positions[i], bound, firstWithin);
+        largest = std::max(largest, nearest);
+        if (beyond != nullptr) {
+            if (std::isinf(nearest)) {
+                beyond->push_back(i);
+            }
+        } else if (std::isinf(largest)) {
             break;
         }
     }
@@ -219,4 +235,11 @@ bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32
 float largestDeviationWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
                              std::span<const uint32_t> simplified, float bound) {
     return largestNearest(positions, full, simplified, bound, false);
+}
+
+std::vector<uint32_t> verticesBeyond(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                                     std::span<const uint32_t> simplified, float bound) {
+    std::vector<uint32_t> beyond;
+    largestNearest(positions, full, simplified, bound, true, &beyond);
+    return beyond;
 }

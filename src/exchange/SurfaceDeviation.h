@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -20,3 +21,8 @@ bool verticesWithin(std::span<const glm::vec3> positions, std::span<const uint32
 // yet widens bound until the answer is finite.
 float largestDeviationWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
                              std::span<const uint32_t> simplified, float bound);
+
+// The vertices full uses that lie further than bound from every triangle of
+// simplified (each once): empty exactly when verticesWithin holds.
+std::vector<uint32_t> verticesBeyond(std::span<const glm::vec3> positions, std::span<const uint32_t> full,
+                                     std::span<const uint32_t> simplified, float bound);

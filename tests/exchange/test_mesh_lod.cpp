@@ -2,6 +2,7 @@
 // bound of the full mesh, closed like the full mesh, and a vertex order that
 // keeps every level's triangles.
 #include <array>
+#include <string>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "exchange/ExportMesh.h"
 #include "exchange/MeshCleaning.h"
+#include "exchange/MeshExport.h"
 #include "exchange/MeshLod.h"
 #include "marching/MarchingCubes.h"
 #include "sphere/Planet.h"
@@ -67,6 +69,52 @@ TEST(MeshLod, LevelsShrinkAndStayWithinTheirBoundOfTheFullMesh) {
             EXPECT_EQ(check.badEdges, 0u);
             EXPECT_EQ(check.eulerCharacteristic, 2);
         }
+    }
+}
+
+// Caves leave pockets and sliver triangles that edge collapse takes far out
+// of bound at any error limit (a pocket can vanish); the levels keep those
+// triangles as they are instead of giving up.
+TEST(MeshLod, APlanetWithCavesGetsEveryLevelWithinItsBound) {
+    MarchingCubes marching(MarchingCubes::InitialBuild::Deferred);
+    marching.gridDetail = 120;
+    marching.enableCaves = true;
+    marching.update();
+    const ExportMesh mesh = prepareExport(marching, ExportOptions{false, 3});
+    EXPECT_EQ(surfacecheck::checkSurface(mesh.indices).badEdges, 0u);
+    ASSERT_EQ(mesh.coarserLevels.size(), 2u);
+    size_t previous = mesh.indices.size();
+    for (const LodLevel& lod : mesh.coarserLevels) {
+        EXPECT_LT(lod.indices.size(), previous * 3 / 4);
+        previous = lod.indices.size();
+        EXPECT_LE(vertexHausdorff(mesh, mesh.indices, lod.indices, lod.errorBound), lod.errorBound);
+        EXPECT_EQ(surfacecheck::checkSurface(lod.indices).badEdges, 0u);
+    }
+}
+
+// The line an export adds when its list of levels ended early.
+TEST(MeshLod, FewerLevelsThanAskedAreSaid) {
+    const struct {
+        ExportOptions options;
+        size_t written;
+        std::string text;
+    } cases[] = {
+        {{false, 4}, 4, ""},
+        {{false, 1}, 1, ""},
+        {{false, 4},
+         2,
+         "wrote 2 of 4 levels of detail (the full mesh included): level 2 cannot shrink "
+         "within its error bound"},
+        {{false, 12}, 8, ""}, // asked as the export clamps it
+        {{false, 12},
+         7,
+         "wrote 7 of 8 levels of detail (the full mesh included): level 7 cannot shrink "
+         "within its error bound"},
+        {{true, 4}, 1, ""}, // a raw mesh has no levels
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(missingLevelsText(c.options, c.written), c.text)
+            << c.options.levels << " asked, " << c.written << " written";
     }
 }
 

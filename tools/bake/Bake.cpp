@@ -385,6 +385,10 @@ int writeOutputs(const BakeOptions& options, Planet& planet, const PlanetSetting
             return fail(err, bakeFailed, error);
         }
         progress.end(secondsSince(start));
+        if (const std::string missing = missingLevelsText(exportOptions, meshFiles.size());
+            !missing.empty()) {
+            err << "veltrane-bake: note: " << missing << "\n";
+        }
     }
     if (!options.tilesPath.empty()) {
         progress.begin("writing the tileset " + options.tilesPath);

@@ -5,19 +5,15 @@
 // close to linear in the triangle count; simplification dominates.
 #include "exchange/MeshLod.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include <meshoptimizer.h>
 
-#include "exchange/MeshCleaning.h"
-#include "exchange/SurfaceDeviation.h"
+#include "exchange/BoundedSimplify.h"
 
 namespace {
 
 constexpr float firstLevelErrorShare = 0.004f; // 0.4 % of the radius, doubled per level
-constexpr int maxRounds = 8;                   // simplifications tried per level, each keeping more whole
 
 template <typename T>
 void remapArray(std::vector<T>& values, const std::vector<uint32_t>& remap, size_t kept) {
@@ -29,60 +25,16 @@ void remapArray(std::vector<T>& values, const std::vector<uint32_t>& remap, size
     values = std::move(ordered);
 }
 
-// One level. meshoptimizer's error is a quadric estimate weighted by
-// triangle area: it can stay under its target while a removed vertex ends up
-// further than that from the simplified surface (sliver triangles, as caves
-// leave them, collapse far at almost no estimated cost, and a small pocket
-// can collapse to nothing), and around such collapses an edge can be left
-// open or shared by more than two triangles. So each result is measured:
-// every vertex of the full mesh against the bound, every edge for
-// closedness. The triangles around each vertex found wrong are kept as the
-// full mesh has them in the next round, and the rest is simplified again
-// with its border to them locked, so the two meet edge for edge. The kept
-// set only grows, so a level ends right or, after maxRounds, not at all.
-// Opposite-wound pairs a collapse folds together are dropped as in cleaning.
+// One level, measured and, where a collapse broke it, kept as the full mesh
+// has it (exchange/BoundedSimplify).
 bool simplifyWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> indices,
                     size_t targetIndices, float relativeError, LodLevel& lod) {
-    const size_t triangleCount = indices.size() / 3;
-    std::vector<bool> kept(triangleCount, false);
-    std::vector<uint32_t> rest(indices.begin(), indices.end());
-    std::vector<uint32_t> keptIndices;
-    // an open border the full mesh has (where the surface leaves the grid) is no fault of a level's
-    const std::vector<uint32_t> badInFull = verticesOnBadEdges(indices);
-    for (int round = 0; round < maxRounds; ++round) {
-        lod.indices.resize(rest.size());
-        const size_t target = targetIndices > keptIndices.size() ? targetIndices - keptIndices.size() : 0;
-        const size_t count = meshopt_simplify(
-            lod.indices.data(), rest.data(), rest.size(), &positions[0].x, positions.size(),
-            sizeof(glm::vec3), target, relativeError,
-            keptIndices.empty() ? 0u : static_cast<unsigned>(meshopt_SimplifyLockBorder), nullptr);
-        lod.indices.resize(count);
-        dropCancellingTriangles(lod.indices);
-        lod.indices.insert(lod.indices.end(), keptIndices.begin(), keptIndices.end());
-        // out of bound, or on an edge the collapses left open or shared by
-        // more than two triangles
-        std::vector<uint32_t> wrong = verticesBeyond(positions, indices, lod.indices, lod.errorBound);
-        const std::vector<uint32_t> badEdgeEnds = verticesOnBadEdges(lod.indices);
-        std::set_difference(badEdgeEnds.begin(), badEdgeEnds.end(), badInFull.begin(), badInFull.end(),
-                            std::back_inserter(wrong));
-        if (wrong.empty()) {
-            lod.indices.shrink_to_fit();
-            return !lod.indices.empty();
-        }
-        std::vector<bool> outOfBound(positions.size(), false);
-        for (const uint32_t vertex : wrong) {
-            outOfBound[vertex] = true;
-        }
-        rest.clear();
-        keptIndices.clear();
-        for (size_t t = 0; t < triangleCount; ++t) {
-            const uint32_t* corners = &indices[3 * t];
-            kept[t] = kept[t] || outOfBound[corners[0]] || outOfBound[corners[1]] || outOfBound[corners[2]];
-            std::vector<uint32_t>& list = kept[t] ? keptIndices : rest;
-            list.insert(list.end(), corners, corners + 3);
-        }
+    if (!simplifyWithinBound(positions, indices, targetIndices, relativeError, 0, lod.errorBound,
+                             lod.indices)) {
+        return false;
     }
-    return false;
+    lod.indices.shrink_to_fit();
+    return !lod.indices.empty();
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // meshoptimizer does the work: meshopt_generateVertexRemap welds by the bytes
 // of the vertex (position, normal, colour), meshopt_simplify with
 // meshopt_SimplifyLockBorder collapses edges by quadric error and never moves
-// a vertex, so the simplified tile's vertices are a subset of its children's.
-// The deviation is measured at the joined vertices against the simplified
-// triangles (exchange/SurfaceDeviation), widening the search until every
-// vertex is found. Close to linear in the children's triangles.
+// a vertex, so the simplified tile's vertices are a subset of its children's;
+// exchange/BoundedSimplify holds it to the error limit. The deviation is
+// measured at the joined vertices against the simplified triangles
+// (exchange/SurfaceDeviation), widening the search until every vertex is
+// found. Close to linear in the children's triangles.
 #include "tiles/TileSimplify.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 
 #include <meshoptimizer.h>
 
-#include "exchange/MeshCleaning.h"
+#include "exchange/BoundedSimplify.h"
 #include "exchange/SurfaceDeviation.h"
 
 namespace {
@@ -96,17 +97,15 @@ SimplifiedTile simplifyLockedBorder(const TileMesh& joined, float errorLimit) {
     const float scale =
         meshopt_simplifyScale(&joined.positions[0].x, joined.positions.size(), sizeof(glm::vec3));
     const size_t target = std::max<size_t>(3, joined.indices.size() / 4 / 3 * 3);
-    std::vector<uint32_t> indices(joined.indices.size());
-    float relativeError = 0.0f;
-    const size_t count = meshopt_simplify(indices.data(), joined.indices.data(), joined.indices.size(),
-                                          &joined.positions[0].x, joined.positions.size(), sizeof(glm::vec3),
-                                          target, scale > 0.0f ? errorLimit / scale : 0.0f,
-                                          meshopt_SimplifyLockBorder, &relativeError);
-    indices.resize(count);
-    dropCancellingTriangles(indices);
+    std::vector<uint32_t> indices;
+    // held to errorLimit itself: where a collapse goes further (caves' slivers and pockets), the
+    // children's triangles stay
+    const bool within = simplifyWithinBound(joined.positions, joined.indices, target,
+                                            scale > 0.0f ? errorLimit / scale : 0.0f,
+                                            meshopt_SimplifyLockBorder, errorLimit, indices);
 
-    // the measured deviation, starting the search at twice the simplifier's estimate
-    float bound = std::max(2.0f * relativeError * scale, 1e-3f * errorLimit);
+    // the measured deviation, widening the search from the limit until every vertex is found
+    float bound = within ? errorLimit : 4.0f * errorLimit;
     float deviation = std::numeric_limits<float>::infinity();
     while (std::isinf(deviation) && bound < 4.0f * scale + 1.0f) {
         deviation = largestDeviationWithin(joined.positions, joined.indices, indices, bound);

@@ -18,6 +18,7 @@
 #include "support/SurfaceDistance.h"
 #include "tiles/BrickCut.h"
 #include "tiles/TileFiles.h"
+#include "tiles/TileSimplify.h"
 #include "tiles/TilesetBuilder.h"
 
 namespace {
@@ -311,6 +312,34 @@ TEST_F(SmallTileset, EveryPlainTilePassesTheGltfValidator) {
         ++lines;
     }
     EXPECT_EQ(lines, plainBuilder.tiles().size()) << text;
+}
+
+// Caves leave sliver triangles and small pockets that edge collapse takes
+// far past its error limit; a parent keeps its children's triangles there,
+// so its deviation (its share of the geometric error) stays within the limit.
+TEST(TileSimplify, AParentOfCavesStaysWithinItsErrorLimit) {
+    MarchingCubes planet(MarchingCubes::InitialBuild::Deferred);
+    planet.gridDetail = 120;
+    planet.enableCaves = true;
+    ASSERT_TRUE(planet.buildMesh());
+    TileMesh joined;
+    for (const Vertex& v : planet.vertices) {
+        joined.positions.push_back(v.position);
+        joined.normals.push_back(v.normal);
+        joined.colours.push_back(glm::vec3(0.5f));
+    }
+    joined.indices = planet.indices;
+    const float errorLimit = 2.0f * 2.3f / 120.0f; // two cubes, as a parent above the leaves has
+    const SimplifiedTile tile = simplifyLockedBorder(joined, errorLimit);
+    EXPECT_LT(tile.mesh.indices.size(), joined.indices.size() / 2);
+    EXPECT_GT(tile.deviation, 0.0f);
+    EXPECT_LE(tile.deviation, errorLimit);
+    const surfacedistance::SurfaceDistance surface(tile.mesh.positions, tile.mesh.indices, 2.0f * errorLimit);
+    float deviation = 0.0f;
+    for (const glm::vec3& p : joined.positions) {
+        deviation = std::max(deviation, surface.distance(p));
+    }
+    EXPECT_LE(deviation, errorLimit);
 }
 
 TEST(TilesetBuilder, RefusesBadBricksAndAnEmptyTileset) {

@@ -185,17 +185,37 @@ BuildResult PlanetBuilder::build(Job& job) {
     MarchingCubes& generator = job.kind == BuildKind::Preview ? *previewGenerator : *fullGenerator;
     applySettings(job.settings, generator);
     {
-        std::lock_guard lock(mutex);
-        runningGridDetailValue = generator.gridDetail;
-        // the last result's arrays were moved out; a recycled pair takes their place
-        if (generator.vertices.capacity() == 0 && spareVertices.capacity() > 0) {
-            generator.vertices = std::move(spareVertices);
-            generator.indices = std::move(spareIndices);
-            spareVertices = {};
-            spareIndices = {};
+        // arrays far larger than this build needs are freed, not written over: the
+        // mesh shown next would hold them (written pages stay resident) for as
+        // long as it is shown
+        const size_t largestKept = 2 * MarchingCubes::reservedVertexCount(generator.gridDetail);
+        std::vector<Vertex> dropped[2];
+        std::vector<uint32_t> droppedIndices[2];
+        if (generator.vertices.capacity() > largestKept) {
+            dropped[0] = std::move(generator.vertices);
+            droppedIndices[0] = std::move(generator.indices);
+            generator.vertices = {};
+            generator.indices = {};
         }
-        ++(generator.vertices.capacity() > 0 ? counters.reused : counters.fromEmpty);
-    }
+        {
+            std::lock_guard lock(mutex);
+            runningGridDetailValue = generator.gridDetail;
+            if (spareVertices.capacity() > largestKept) {
+                dropped[1] = std::move(spareVertices);
+                droppedIndices[1] = std::move(spareIndices);
+                spareVertices = {};
+                spareIndices = {};
+            }
+            // the last result's arrays were moved out; a recycled pair takes their place
+            if (generator.vertices.capacity() == 0 && spareVertices.capacity() > 0) {
+                generator.vertices = std::move(spareVertices);
+                generator.indices = std::move(spareIndices);
+                spareVertices = {};
+                spareIndices = {};
+            }
+            ++(generator.vertices.capacity() > 0 ? counters.reused : counters.fromEmpty);
+        }
+    } // arrays dropped above are freed here, outside the lock
 
     BuildResult result;
     result.kind = job.kind;

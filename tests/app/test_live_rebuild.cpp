@@ -132,6 +132,29 @@ TEST(LiveRebuild, backAtASmallMeshDetailTheLargeMeshArraysAreFreedNotKept) {
     EXPECT_EQ(counters.reused, 2u);
 }
 
+// Two large builds in a row leave the first one's arrays spare, large and
+// written over; a small build after them starts afresh rather than holding
+// them under the small mesh for as long as it is shown.
+TEST(LiveRebuild, aSmallBuildAfterTwoLargeOnesIsNotWrittenIntoTheirArrays) {
+    LiveRebuild live;
+    auto planet = planetAt(24);
+    bool shown = false;
+    auto rebuildAt = [&](int32_t gridDetail, float noiseScale) {
+        planet->gridDetail = gridDetail;
+        planet->noiseScale = noiseScale;
+        edit(live, *planet);
+        settle(live, *planet, shown);
+        ASSERT_TRUE(shown);
+    };
+    rebuildAt(24, 0.07f);
+    rebuildAt(160, 0.07f);
+    rebuildAt(160, 0.09f); // gives back the first large pair, kept for builds at 160
+    rebuildAt(24, 0.07f);
+    EXPECT_LT(planet->vertices.capacity(), 2 * MarchingCubes::reservedVertexCount(24));
+    EXPECT_LT(planet->indices.capacity(), 2 * 6 * MarchingCubes::reservedVertexCount(24));
+    expectShows(*planet, synchronousMesh(*planet, 24));
+}
+
 TEST(LiveRebuild, aBuildCancelledMidwayLeavesTheShownMeshAndTheNextBuildCompletes) {
     LiveRebuild live;
     auto planet = planetAt(24);

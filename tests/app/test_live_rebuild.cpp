@@ -53,6 +53,16 @@ std::string settle(LiveRebuild& live, MarchingCubes& planet, bool& shown) {
     return captureStdout([&] { shown = live.showFinished(planet, shownMesh); });
 }
 
+// An edit to these values, built and shown; false when nothing was shown.
+bool rebuildAt(LiveRebuild& live, MarchingCubes& planet, int32_t gridDetail, float noiseScale) {
+    planet.gridDetail = gridDetail;
+    planet.noiseScale = noiseScale;
+    edit(live, planet);
+    bool shown = false;
+    settle(live, planet, shown);
+    return shown;
+}
+
 } // namespace
 
 TEST(LiveRebuild, aFullBuildIsTheSynchronousMeshAndPrintsItsTwoLines) {
@@ -107,25 +117,17 @@ TEST(LiveRebuild, fromTheSecondRebuildOnTheBuilderWritesOverTheArraysOfTheMeshIt
 TEST(LiveRebuild, backAtASmallMeshDetailTheLargeMeshArraysAreFreedNotKept) {
     LiveRebuild live;
     auto planet = planetAt(24);
-    bool shown = false;
-    auto rebuildAt = [&](int32_t gridDetail, float noiseScale) {
-        planet->gridDetail = gridDetail;
-        planet->noiseScale = noiseScale;
-        edit(live, *planet);
-        settle(live, *planet, shown);
-        ASSERT_TRUE(shown);
-    };
-    rebuildAt(24, 0.07f);
-    rebuildAt(24, 0.09f);
-    rebuildAt(160, 0.09f); // writes over the small arrays given back
-    rebuildAt(24, 0.07f);  // the same, and gives back the large ones
+    ASSERT_TRUE(rebuildAt(live, *planet, 24, 0.07f));
+    ASSERT_TRUE(rebuildAt(live, *planet, 24, 0.09f));
+    ASSERT_TRUE(rebuildAt(live, *planet, 160, 0.09f)); // writes over the small arrays given back
+    ASSERT_TRUE(rebuildAt(live, *planet, 24, 0.07f));  // the same, and gives back the large ones
     PlanetBuilder::ArrayCounters counters = live.builder.arrayCounters();
     EXPECT_EQ(counters.fromEmpty, 2u);
     EXPECT_EQ(counters.reused, 2u);
     EXPECT_LT(planet->vertices.capacity(), 2 * MarchingCubes::reservedVertexCount(24));
 
     // the large arrays were not kept for the next build: it starts from empty
-    rebuildAt(24, 0.09f);
+    ASSERT_TRUE(rebuildAt(live, *planet, 24, 0.09f));
     expectShows(*planet, synchronousMesh(*planet, 24));
     counters = live.builder.arrayCounters();
     EXPECT_EQ(counters.fromEmpty, 3u);
@@ -138,18 +140,11 @@ TEST(LiveRebuild, backAtASmallMeshDetailTheLargeMeshArraysAreFreedNotKept) {
 TEST(LiveRebuild, aSmallBuildAfterTwoLargeOnesIsNotWrittenIntoTheirArrays) {
     LiveRebuild live;
     auto planet = planetAt(24);
-    bool shown = false;
-    auto rebuildAt = [&](int32_t gridDetail, float noiseScale) {
-        planet->gridDetail = gridDetail;
-        planet->noiseScale = noiseScale;
-        edit(live, *planet);
-        settle(live, *planet, shown);
-        ASSERT_TRUE(shown);
-    };
-    rebuildAt(24, 0.07f);
-    rebuildAt(160, 0.07f);
-    rebuildAt(160, 0.09f); // gives back the first large pair, kept for builds at 160
-    rebuildAt(24, 0.07f);
+    ASSERT_TRUE(rebuildAt(live, *planet, 24, 0.07f));
+    ASSERT_TRUE(rebuildAt(live, *planet, 160, 0.07f));
+    ASSERT_TRUE(
+        rebuildAt(live, *planet, 160, 0.09f)); // gives back the first large pair, kept for builds at 160
+    ASSERT_TRUE(rebuildAt(live, *planet, 24, 0.07f));
     EXPECT_LT(planet->vertices.capacity(), 2 * MarchingCubes::reservedVertexCount(24));
     EXPECT_LT(planet->indices.capacity(), 2 * 6 * MarchingCubes::reservedVertexCount(24));
     expectShows(*planet, synchronousMesh(*planet, 24));

@@ -104,15 +104,19 @@ void PlanetBuilder::waitUntilIdle() {
     idle.wait(lock, [this] { return !running && !waiting.has_value(); });
 }
 
+size_t PlanetBuilder::largestKept(size_t usefulVertices) {
+    return 2 * usefulVertices;
+}
+
 void PlanetBuilder::recycle(std::vector<Vertex> vertices, std::vector<uint32_t> indices,
                             size_t usefulVertices) {
-    const size_t largestKept = 2 * usefulVertices;
+    const size_t largest = largestKept(usefulVertices);
     std::lock_guard lock(mutex);
-    if (spareVertices.capacity() > largestKept) {
+    if (spareVertices.capacity() > largest) {
         spareVertices = {};
         spareIndices = {};
     }
-    if (vertices.capacity() > spareVertices.capacity() && vertices.capacity() <= largestKept) {
+    if (vertices.capacity() > spareVertices.capacity() && vertices.capacity() <= largest) {
         spareVertices = std::move(vertices);
         spareIndices = std::move(indices);
     }
@@ -188,10 +192,10 @@ BuildResult PlanetBuilder::build(Job& job) {
         // arrays far larger than this build needs are freed, not written over: the
         // mesh shown next would hold them (written pages stay resident) for as
         // long as it is shown
-        const size_t largestKept = 2 * MarchingCubes::reservedVertexCount(generator.gridDetail);
+        const size_t largest = largestKept(MarchingCubes::reservedVertexCount(generator.gridDetail));
         std::vector<Vertex> dropped[2];
         std::vector<uint32_t> droppedIndices[2];
-        if (generator.vertices.capacity() > largestKept) {
+        if (generator.vertices.capacity() > largest) {
             dropped[0] = std::move(generator.vertices);
             droppedIndices[0] = std::move(generator.indices);
             generator.vertices = {};
@@ -200,7 +204,7 @@ BuildResult PlanetBuilder::build(Job& job) {
         {
             std::lock_guard lock(mutex);
             runningGridDetailValue = generator.gridDetail;
-            if (spareVertices.capacity() > largestKept) {
+            if (spareVertices.capacity() > largest) {
                 dropped[1] = std::move(spareVertices);
                 droppedIndices[1] = std::move(spareIndices);
                 spareVertices = {};

@@ -100,6 +100,8 @@ public:
     void setFinishedNotice(std::function<void()> notice);
 
 private:
+    // The largest arrays kept for a build that reserves usefulVertices.
+    static size_t largestKept(size_t usefulVertices);
     struct Job {
         PlanetSettings settings;
         BuildKind kind = BuildKind::Full;

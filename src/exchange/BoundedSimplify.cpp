@@ -10,7 +10,8 @@
 // them locked, so the two meet edge for edge. The kept set only grows, so the
 // result ends right or, after maxRounds, as the last round left it.
 // Opposite-wound pairs a collapse folds together are dropped as in cleaning.
-// A round costs one simplification, one bound check and one edge sort.
+// A round costs one simplification, one bound check and one edge sort; the
+// full mesh's edges are sorted once per simplifier.
 #include "exchange/BoundedSimplify.h"
 
 #include <algorithm>
@@ -27,16 +28,16 @@ constexpr int maxRounds = 8; // simplifications tried, each keeping more as it i
 
 } // namespace
 
-bool simplifyWithinBound(std::span<const glm::vec3> positions, std::span<const uint32_t> indices,
-                         size_t targetIndices, float relativeError, unsigned options, float bound,
-                         std::vector<uint32_t>& result) {
+BoundedSimplifier::BoundedSimplifier(std::span<const glm::vec3> meshPositions,
+                                     std::span<const uint32_t> meshIndices)
+    : positions(meshPositions), indices(meshIndices), badInFull(verticesOnBadEdges(meshIndices)) {}
+
+bool BoundedSimplifier::simplify(size_t targetIndices, float relativeError, unsigned options, float bound,
+                                 std::vector<uint32_t>& result) const {
     const size_t triangleCount = indices.size() / 3;
     std::vector<bool> kept(triangleCount, false);
     std::vector<uint32_t> rest(indices.begin(), indices.end());
     std::vector<uint32_t> keptIndices;
-    // an open border the full mesh has (a tile's, or where the surface
-    // leaves the grid) is no fault of the result's
-    const std::vector<uint32_t> badInFull = verticesOnBadEdges(indices);
     for (int round = 0; round < maxRounds; ++round) {
         result.resize(rest.size());
         const size_t target = targetIndices > keptIndices.size() ? targetIndices - keptIndices.size() : 0;

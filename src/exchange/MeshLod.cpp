@@ -27,10 +27,9 @@ void remapArray(std::vector<T>& values, const std::vector<uint32_t>& remap, size
 
 // One level, measured and, where a collapse broke it, kept as the full mesh
 // has it (exchange/BoundedSimplify).
-bool simplifyWithin(std::span<const glm::vec3> positions, std::span<const uint32_t> indices,
-                    size_t targetIndices, float relativeError, LodLevel& lod) {
-    if (!simplifyWithinBound(positions, indices, targetIndices, relativeError, 0, lod.errorBound,
-                             lod.indices)) {
+bool simplifyWithin(const BoundedSimplifier& simplifier, size_t targetIndices, float relativeError,
+                    LodLevel& lod) {
+    if (!simplifier.simplify(targetIndices, relativeError, 0, lod.errorBound, lod.indices)) {
         return false;
     }
     lod.indices.shrink_to_fit();
@@ -52,11 +51,11 @@ std::vector<LodLevel> simplifyLevels(std::span<const glm::vec3> positions, std::
     // meshoptimizer's error is relative to its own scale of the mesh (its extent).
     const float scale = meshopt_simplifyScale(&positions[0].x, positions.size(), sizeof(glm::vec3));
     size_t previous = indices.size();
+    const BoundedSimplifier simplifier(positions, indices);
     for (int32_t level = 1; level < levels; ++level) {
         LodLevel lod;
         lod.errorBound = lodErrorShare(level) * radius;
-        if (!simplifyWithin(positions, indices, (indices.size() >> level) / 3 * 3, lod.errorBound / scale,
-                            lod) ||
+        if (!simplifyWithin(simplifier, (indices.size() >> level) / 3 * 3, lod.errorBound / scale, lod) ||
             lod.indices.size() >= previous) {
             break; // note: no simplification within the bound has fewer triangles
         }

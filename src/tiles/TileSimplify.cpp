@@ -100,9 +100,9 @@ SimplifiedTile simplifyLockedBorder(const TileMesh& joined, float errorLimit) {
     std::vector<uint32_t> indices;
     // held to errorLimit itself: where a collapse goes further (caves' slivers and pockets), the
     // children's triangles stay
-    const bool within = simplifyWithinBound(joined.positions, joined.indices, target,
-                                            scale > 0.0f ? errorLimit / scale : 0.0f,
-                                            meshopt_SimplifyLockBorder, errorLimit, indices);
+    const bool within = BoundedSimplifier(joined.positions, joined.indices)
+                            .simplify(target, scale > 0.0f ? errorLimit / scale : 0.0f,
+                                      meshopt_SimplifyLockBorder, errorLimit, indices);
 
     // the measured deviation, widening the search from the limit until every vertex is found
     float bound = within ? errorLimit : 4.0f * errorLimit;

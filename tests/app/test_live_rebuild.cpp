@@ -142,8 +142,8 @@ TEST(LiveRebuild, aSmallBuildAfterTwoLargeOnesIsNotWrittenIntoTheirArrays) {
     auto planet = planetAt(24);
     ASSERT_TRUE(rebuildAt(live, *planet, 24, 0.07f));
     ASSERT_TRUE(rebuildAt(live, *planet, 160, 0.07f));
-    ASSERT_TRUE(
-        rebuildAt(live, *planet, 160, 0.09f)); // gives back the first large pair, kept for builds at 160
+    // gives back the first large pair, kept for builds at 160
+    ASSERT_TRUE(rebuildAt(live, *planet, 160, 0.09f));
     ASSERT_TRUE(rebuildAt(live, *planet, 24, 0.07f));
     EXPECT_LT(planet->vertices.capacity(), 2 * MarchingCubes::reservedVertexCount(24));
     EXPECT_LT(planet->indices.capacity(), 2 * 6 * MarchingCubes::reservedVertexCount(24));

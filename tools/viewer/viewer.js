@@ -125,6 +125,10 @@ function silhouetteCheck() {
     const width = gl.drawingBufferWidth;
     const height = gl.drawingBufferHeight;
     const pixels = new Uint8Array(width * height * 4);
+    // note: drawn again just before it is read, with the camera the rays below
+    // use: between animation frames the drawing buffer may hold a frame drawn
+    // part way through a tile swap, or one the browser has already cleared
+    renderer.render(scene, camera);
     gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
     const bg = [Math.round(background.r * 255), Math.round(background.g * 255), Math.round(background.b * 255)];
     const radius = planet.nearestRadius * 0.995;

@@ -16,12 +16,14 @@
 // 3. Polygonise: the cut cubes of each slab (the cubes between grid planes
 //    i and i + 1) are found from the sign words and emitted in the reference
 //    walk order (x, then y, then z), with the same arithmetic; each grid edge
-//    remembers its vertex, and new points are welded by VertexWelder.
-// 4. Normals as the reference computes them.
+//    remembers its vertex, and new points are welded by VertexWelder. With
+//    more than two workers, the slabs of a batch are emitted in chunks at
+//    once, about one per worker, and joined in walk order (SlabChunk.h).
+// 4. Normals as the reference computes them, in parts at once.
 //
-// Planes stream through a small ring: while the calling thread polygonises
-// the slabs of one batch of planes, the next batch is classified and finished
-// on the shared TBB worker pool. Memory is a few planes of signs and floats
+// Planes stream through a small ring: while the slabs of one batch of planes
+// are polygonised, the next batch is classified and finished on the shared
+// TBB worker pool. Memory is a few planes of signs and floats
 // plus the mesh, whatever gridDetail is; cancellation and progress are
 // checked per batch, the mesh's vertex budget per slab.
 #include <algorithm>
@@ -45,6 +47,7 @@
 #include "marching/MarchingCubes.h"
 #include "marching/MarchingCubesTables.h"
 #include "marching/MeshBudget.h"
+#include "marching/SlabChunk.h"
 #include "marching/VertexWelder.h"
 #include "mesh/BuildStages.h"
 #include "terrain/TerrainTerms.h"
@@ -53,7 +56,12 @@ namespace {
 
 using terrain::meshHalfExtent;
 constexpr size_t batchBytes = size_t{4} << 20; // exact-value planes classified per batch
-constexpr int32_t largestBatch = 8;            // planes; a cancel waits for at most this many
+// planes per batch at most; a cancel waits for at most this many: few while
+// one thread emits every slab beside a classifying one, so that the last
+// batch, which nothing overlaps, is short; more once slabs are emitted in
+// chunks, one per worker, so that a batch keeps every worker busy
+constexpr int32_t largestBatchInOrder = 8;
+constexpr int32_t largestBatchInChunks = 32;
 constexpr int32_t rowsPerTask = 64; // rows whose samples share one batch of noise calls (fuller SIMD vectors)
 
 const Vertex newVertex = {
@@ -389,17 +397,16 @@ public:
           n(planet.gridDetail), origin{box.from[0], box.from[1], box.from[2]}, cubes{box.to[0] - box.from[0],
                                                                                      box.to[1] - box.from[1],
                                                                                      box.to[2] - box.from[2]},
-          sx(cubes[0] + 1), sy(cubes[1] + 1), sz(cubes[2] + 1), indices(indexList), rowEnds(rowEndList),
-          welder(positions) {}
+          sx(cubes[0] + 1), sy(cubes[1] + 1), sz(cubes[2] + 1), indices(indexList), rowEnds(rowEndList) {}
 
     BuildStatus run();
     std::vector<glm::vec3> takePositions() { return std::move(positions); }
     // Where each slab's triangles and vertices begin in the mesh arrays.
-    struct SlabStart {
-        size_t index;
-        uint32_t vertex;
-    };
+    using SlabStart = SlabChunk::SlabStart;
     std::vector<SlabStart> takeSlabStarts() { return std::move(slabStarts); }
+    // Chunks polygonised at once: about one per worker, and their edge slots
+    // within a few tens of megabytes.
+    static int32_t chunksFor(int32_t workers, size_t edgeSlotBytes);
 
 private:
     // Rows first .. last - 1 of the planes from `plane` on (row r is plane
@@ -410,8 +417,20 @@ private:
     void classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather);
     // The samples of row (i, j) that need their exact value join `gather`.
     void gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather);
-    void polygoniseSlab(PlaneRing& ring, int32_t i);
-    void emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t k);
+    void polygoniseSlab(PlaneRing& ring, int32_t i, SlabChunk& chunk) const;
+    void emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t k, SlabChunk& chunk) const;
+    // Polygonises slabs from .. to - 1 in chunks at once and appends them to
+    // the mesh in walk order; false, with the planet's overBudgetVertices
+    // set, when a slab took the mesh past its budget.
+    bool polygoniseSlabs(PlaneRing& ring, int32_t from, int32_t to);
+    // The same on this thread alone, straight into the mesh: one chunk for
+    // the whole walk, which needs no join.
+    bool polygoniseSlabsInOrder(PlaneRing& ring, int32_t from, int32_t to);
+    BuildStatus stream();
+    // Whether one thread emits every slab, with two workers or fewer.
+    static bool emitsInOrder() { return tbb::this_task_arena::max_concurrency() <= 2; }
+    // Appends the chunks used[0 .. count), numbered after previous, to the mesh.
+    void joinChunks(SlabChunk* const* used, int32_t count);
     void reportProgress(int32_t planesDone) const;
 
     MarchingCubes& planet;
@@ -428,15 +447,19 @@ private:
     std::vector<uint32_t>& indices;
     std::vector<uint32_t>* rowEnds;
     std::vector<glm::vec3> positions;
-    std::vector<uint64_t> cutScratch[2]; // cut-cube bits of two rows of cubes
     std::vector<SlabStart> slabStarts;
     // a grid step is far more than a key's millionth in mesh space, so points
     // of parallel edges never share a key (2.3 / n > 2e-6 for n up to 10^6)
     const bool keysApartByAStep = n <= 100000;
-    // per grid edge of two planes, [i & 1][j][k][axis]: its vertex (read only
-    // where an earlier cube wrote it, so left uninitialised)
-    std::unique_ptr<uint32_t[]> edgeVertex;
-    VertexWelder welder;
+    // per chunk, per grid edge of two planes, [i & 1][j][k][axis]: its vertex
+    // (read only where an earlier cube wrote it, so left uninitialised)
+    size_t edgeSlots = 0;
+    std::vector<std::unique_ptr<SlabChunk>> chunks; // the ones in use, then spares
+    SlabChunk* lastJoined = nullptr; // the chunk of the slab emitted last, kept for the next join
+    // with two workers or fewer the slabs are emitted in order, the other
+    // worker classifying ahead: a join would cost more than it gains there
+    std::unique_ptr<SlabChunk> inOrder; // holds the mesh arrays while they are emitted
+    TextKeyNumbers textKeys;            // every text key of the mesh so far, with its vertex
 };
 
 void StreamedBuild::classifyByRadius(PlaneRing& ring, int32_t i, int32_t j, SampleGather& gather) {
@@ -586,9 +609,10 @@ void StreamedBuild::gatherExact(PlaneRing& ring, int32_t i, int32_t j, SampleGat
     }
 }
 
-void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
-    welder.beginSlab();
-    slabStarts.push_back(SlabStart{indices.size(), static_cast<uint32_t>(positions.size())});
+void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i, SlabChunk& chunk) const {
+    chunk.welder.beginSlab();
+    chunk.slabStarts.push_back(
+        SlabChunk::SlabStart{chunk.indices.size(), static_cast<uint32_t>(chunk.positions.size())});
     const int32_t nz = cubes[2];
     // Bit k of word w of a row of cubes: cube k is cut (its eight samples
     // are not all above 0 nor all not).
@@ -634,8 +658,8 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
             }
         }
     };
-    std::vector<uint64_t>& current = cutScratch[0];
-    std::vector<uint64_t>& next = cutScratch[1];
+    std::vector<uint64_t>& current = chunk.cutScratch[0];
+    std::vector<uint64_t>& next = chunk.cutScratch[1];
     current.resize(ring.words);
     next.resize(ring.words);
     cutWords(0, current.data());
@@ -652,17 +676,17 @@ void StreamedBuild::polygoniseSlab(PlaneRing& ring, int32_t i) {
         for (size_t w = 0; w < ring.words; ++w) {
             const int32_t first = static_cast<int32_t>(w * 64);
             for (uint64_t cut = current[w]; cut != 0; cut &= cut - 1) {
-                emitCube(rows, i, j, first + std::countr_zero(cut));
+                emitCube(rows, i, j, first + std::countr_zero(cut), chunk);
             }
         }
         if (rowEnds != nullptr) {
-            rowEnds->push_back(static_cast<uint32_t>(indices.size()));
+            chunk.rowEnds.push_back(static_cast<uint32_t>(chunk.indices.size()));
         }
         std::swap(current, next);
     }
 }
 
-void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t k) {
+void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t k, SlabChunk& chunk) const {
     using namespace marching;
     // the sign bits give the cube's case: two bits (samples k and k + 1)
     // from each of the four rows, then a table
@@ -687,13 +711,16 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
     const float y = static_cast<float>(origin[1] + j);
     const float z = static_cast<float>(origin[2] + k);
     const float half = static_cast<float>(n) * 0.5f;
-    auto slotOf = [&](const EdgeGeometry& edge) -> uint32_t& {
-        return edgeVertex[((static_cast<size_t>((i + edge.di) & 1) * sy + static_cast<size_t>(j + edge.dj)) *
-                               sz +
-                           static_cast<size_t>(k + edge.dk)) *
-                              3 +
-                          static_cast<size_t>(edge.axis)];
+    auto slotNumber = [&](const EdgeGeometry& edge) {
+        return ((static_cast<size_t>((i + edge.di) & 1) * sy + static_cast<size_t>(j + edge.dj)) * sz +
+                static_cast<size_t>(k + edge.dk)) *
+                   3 +
+               static_cast<size_t>(edge.axis);
     };
+    auto slotOf = [&](const EdgeGeometry& edge) -> uint32_t& { return chunk.edgeVertex[slotNumber(edge)]; };
+    // the edges of the chunk's first plane: the slab before made their
+    // vertices, unless the chunk starts the box
+    const bool onFirstPlane = i == chunk.first && i > 0;
     auto makeVertex = [&](const EdgeGeometry& edge) {
         const int32_t a = edge.a;
         const int32_t b = edge.b;
@@ -714,13 +741,20 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
         const int32_t axis = edge.axis;
         const float lowEnd = (pa[axis] - half) / half * meshHalfExtent;
         const float highEnd = (pb[axis] - half) / half * meshHalfExtent;
-        const uint32_t vertex =
-            keysApartByAStep ? welder.weldOnEdge(point, axis, lowEnd, highEnd) : welder.weld(point);
+        const size_t made = chunk.positions.size();
+        const uint32_t vertex = keysApartByAStep ? chunk.welder.weldOnEdge(point, axis, lowEnd, highEnd)
+                                                 : chunk.welder.weld(point);
+        if (onFirstPlane && edge.di == 0 && axis != 0 && vertex == made) {
+            chunk.planeEdgeVertices.push_back(SlabChunk::PlaneEdgeVertex{vertex, slotNumber(edge)});
+        }
         slotOf(edge) = vertex;
         return vertex;
     };
     uint32_t vertexAt[12] = {};
-    const bool interior = i > 0 && j > 0 && k > 0 && i + 1 < cubes[0] && j + 1 < cubes[1] && k + 1 < cubes[2];
+    // the chunk's walk begins at its first slab, as a box's does
+    const bool interior =
+        i > chunk.first && j > 0 && k > 0 && i + 1 < cubes[0] && j + 1 < cubes[1] && k + 1 < cubes[2];
+    const int32_t walked[3] = {cubes[0] - chunk.first, cubes[1], cubes[2]};
     if (interior) {
         // note: which edges an earlier cube made is fixed by the case here,
         // so there is no branch on each edge
@@ -733,17 +767,148 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
     } else {
         for (int32_t u = 0; u < cut.edgeCount; ++u) {
             const EdgeGeometry& edge = tables.edge[cut.edges[u]];
-            vertexAt[u] = sharedWithEarlierCube(edge, i, j, k, cubes) ? slotOf(edge) : makeVertex(edge);
+            vertexAt[u] =
+                sharedWithEarlierCube(edge, i - chunk.first, j, k, walked) ? slotOf(edge) : makeVertex(edge);
         }
     }
     // note: all fifteen places are written and the list then cut back, so
     // the copy has no exit that depends on the case
-    const size_t end = indices.size();
-    indices.resize(end + 15);
+    std::vector<uint32_t>& list = chunk.indices;
+    const size_t end = list.size();
+    list.resize(end + 15);
     for (int32_t c = 0; c < 15; ++c) {
-        indices[end + static_cast<size_t>(c)] = vertexAt[cut.place[c]];
+        list[end + static_cast<size_t>(c)] = vertexAt[cut.place[c]];
     }
-    indices.resize(end + cut.cornerCount);
+    list.resize(end + cut.cornerCount);
+}
+
+int32_t StreamedBuild::chunksFor(int32_t workers, size_t edgeSlotBytes) {
+    constexpr size_t slotMemory = size_t{64} << 20;
+    const size_t affordable = slotMemory / std::max<size_t>(edgeSlotBytes, 1);
+    return static_cast<int32_t>(std::clamp<size_t>(affordable, 1, static_cast<size_t>(std::max(workers, 1))));
+}
+
+bool StreamedBuild::polygoniseSlabsInOrder(PlaneRing& ring, int32_t from, int32_t to) {
+    if (!inOrder) {
+        inOrder = std::make_unique<SlabChunk>(edgeSlots);
+        inOrder->begin(0);
+        inOrder->positions.swap(positions);
+        inOrder->indices.swap(indices);
+    }
+    for (int32_t i = from; i < to; ++i) {
+        polygoniseSlab(ring, i, *inOrder);
+        if (inOrder->positions.size() > planet.grantedVertices) {
+            // note: checked per slab, so the mesh stops at most one slab
+            // past its budget, well within a second of crossing it
+            planet.overBudgetVertices = inOrder->positions.size();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StreamedBuild::polygoniseSlabs(PlaneRing& ring, int32_t from, int32_t to) {
+    if (emitsInOrder()) {
+        return polygoniseSlabsInOrder(ring, from, to);
+    }
+    const int32_t workers = tbb::this_task_arena::max_concurrency();
+    const int32_t slabs = to - from;
+    const int32_t count = std::min(slabs, chunksFor(workers, edgeSlots * sizeof(uint32_t)));
+    // the chunk joined last stays as it is: the first new chunk is joined to it
+    std::vector<SlabChunk*> used;
+    for (const std::unique_ptr<SlabChunk>& chunk : chunks) {
+        if (chunk.get() != lastJoined && static_cast<int32_t>(used.size()) < count) {
+            used.push_back(chunk.get());
+        }
+    }
+    while (static_cast<int32_t>(used.size()) < count) {
+        chunks.push_back(std::make_unique<SlabChunk>(edgeSlots));
+        used.push_back(chunks.back().get());
+    }
+    auto emitChunk = [&](int32_t c) {
+        const int32_t first = from + slabs * c / count;
+        const int32_t end = from + slabs * (c + 1) / count;
+        used[c]->begin(first);
+        for (int32_t i = first; i < end; ++i) {
+            polygoniseSlab(ring, i, *used[c]);
+        }
+    };
+    if (count == 1) {
+        emitChunk(0);
+    } else {
+        tbb::parallel_for(0, count, emitChunk);
+    }
+    const size_t slabsBefore = slabStarts.size();
+    joinChunks(used.data(), count);
+    // note: checked per slab, as a walk in order would stop: the mesh stops
+    // at most one batch of slabs past its budget, well within a second of
+    // crossing it, and reports the count at the end of the slab that crossed
+    for (size_t slab = slabsBefore; slab < slabStarts.size(); ++slab) {
+        const size_t made = slab + 1 < slabStarts.size() ? slabStarts[slab + 1].vertex : positions.size();
+        if (made > planet.grantedVertices) {
+            planet.overBudgetVertices = made;
+            return false;
+        }
+    }
+    return true;
+}
+
+void StreamedBuild::joinChunks(SlabChunk* const* used, int32_t count) {
+    auto forEachChunk = [&](auto&& step) {
+        tbb::parallel_for(0, count, [&](int32_t c) { step(c, c > 0 ? used[c - 1] : lastJoined); });
+    };
+    forEachChunk([&](int32_t c, const SlabChunk* previous) { findEarlierVertices(*used[c], previous); });
+    // each chunk's new vertices are numbered after the chunks' before it
+    std::vector<size_t> firstIndex(static_cast<size_t>(count));
+    uint32_t vertexCount = static_cast<uint32_t>(positions.size());
+    size_t indexCount = indices.size();
+    bool textKeysMet = false;
+    for (int32_t c = 0; c < count; ++c) {
+        textKeysMet = textKeysMet || used[c]->hasTextKeys();
+    }
+    for (int32_t c = 0; c < count; ++c) {
+        SlabChunk& chunk = *used[c];
+        if (textKeysMet) {
+            // note: a point far outside the grid's range (a huge grid, say)
+            // welds by its text with any earlier one, so the chunks are
+            // numbered one after the other
+            vertexCount += numberNewVertices(chunk, vertexCount, &textKeys);
+            numberEarlierVertices(chunk, c > 0 ? used[c - 1] : lastJoined);
+        } else {
+            chunk.firstNewNumber = vertexCount;
+            vertexCount += newVertexCount(chunk);
+        }
+        firstIndex[static_cast<size_t>(c)] = indexCount;
+        indexCount += chunk.indices.size();
+    }
+    if (!textKeysMet) {
+        forEachChunk([&](int32_t c, const SlabChunk*) {
+            numberNewVertices(*used[c], used[c]->firstNewNumber, nullptr);
+        });
+    }
+    // then every chunk is written into the mesh at once
+    positions.resize(vertexCount);
+    indices.resize(indexCount);
+    forEachChunk([&](int32_t c, const SlabChunk* previous) {
+        if (!textKeysMet) {
+            numberEarlierVertices(*used[c], previous);
+        }
+        writeNumberedChunk(*used[c], positions.data(), indices.data(), firstIndex[static_cast<size_t>(c)]);
+    });
+    for (int32_t c = 0; c < count; ++c) {
+        const SlabChunk& chunk = *used[c];
+        const size_t base = firstIndex[static_cast<size_t>(c)];
+        for (size_t slab = 0; slab < chunk.slabStarts.size(); ++slab) {
+            slabStarts.push_back(
+                SlabStart{base + chunk.slabStarts[slab].index, chunk.slabFirstNumbers[slab]});
+        }
+        if (rowEnds != nullptr) {
+            for (const uint32_t end : chunk.rowEnds) {
+                rowEnds->push_back(static_cast<uint32_t>(base + end));
+            }
+        }
+    }
+    lastJoined = used[count - 1];
 }
 
 void StreamedBuild::reportProgress(int32_t planesDone) const {
@@ -753,6 +918,20 @@ void StreamedBuild::reportProgress(int32_t planesDone) const {
 }
 
 BuildStatus StreamedBuild::run() {
+    const BuildStatus status = stream();
+    if (inOrder) {
+        positions.swap(inOrder->positions);
+        indices.swap(inOrder->indices);
+        slabStarts = std::move(inOrder->slabStarts);
+        if (rowEnds != nullptr) {
+            rowEnds->insert(rowEnds->end(), inOrder->rowEnds.begin(), inOrder->rowEnds.end());
+        }
+        inOrder.reset();
+    }
+    return status;
+}
+
+BuildStatus StreamedBuild::stream() {
     for (int32_t axis = 0; axis < 3; ++axis) {
         std::vector<float>& list = positionsOfIndex[axis];
         list.resize(static_cast<size_t>(cubes[axis]) + 1);
@@ -763,7 +942,7 @@ BuildStatus StreamedBuild::run() {
     const std::vector<float>& zs = positionsOfIndex[2];
     firstZeroOrAbove = static_cast<int32_t>(
         std::partition_point(zs.begin(), zs.end(), [](float p) { return p < 0.0f; }) - zs.begin());
-    edgeVertex.reset(new uint32_t[static_cast<size_t>(2) * sy * sz * 3]);
+    edgeSlots = static_cast<size_t>(2) * sy * sz * 3;
     // as much room as the mesh arrays have, so that the points are not
     // copied and their pages touched twice as the array doubles (a part of
     // the grid grows its own)
@@ -772,8 +951,9 @@ BuildStatus StreamedBuild::run() {
     }
 
     const size_t planeBytes = static_cast<size_t>(sy) * sz * sizeof(float);
-    const int32_t batch = static_cast<int32_t>(
-        std::clamp<size_t>(batchBytes / std::max<size_t>(planeBytes, 1), 2, largestBatch));
+    const int32_t batch =
+        static_cast<int32_t>(std::clamp<size_t>(batchBytes / std::max<size_t>(planeBytes, 1), 2,
+                                                emitsInOrder() ? largestBatchInOrder : largestBatchInChunks));
     // planes in use at once: the slabs being polygonised (a batch and one
     // plane) while the next batch is classified and finished ahead of them
     PlaneRing ring(sx, sy, sz, 2 * batch + 3);
@@ -827,13 +1007,12 @@ BuildStatus StreamedBuild::run() {
                    "the ring holds every plane from the slab being emitted to the last one classified");
             ahead.run([&produce, next] { produce(next); });
         }
-        for (; polygonised + 1 < ready && polygonised < cubes[0]; ++polygonised) {
-            polygoniseSlab(ring, polygonised);
-            if (positions.size() > planet.grantedVertices) {
-                // note: checked per slab, so the mesh stops at most one slab
-                // past its budget, well within a second of crossing it
+        const int32_t emittable = std::min(ready - 1, cubes[0]);
+        if (polygonised < emittable) {
+            const bool withinBudget = polygoniseSlabs(ring, polygonised, emittable);
+            polygonised = emittable;
+            if (!withinBudget) {
                 ahead.wait();
-                planet.overBudgetVertices = positions.size();
                 return BuildStatus::OverBudget;
             }
         }
@@ -847,28 +1026,38 @@ BuildStatus StreamedBuild::run() {
     return BuildStatus::Built;
 }
 
-// sumTriangleNormals in two parts at once. A triangle of slab s uses only
-// vertices made while slabs s - 1 and s were emitted (the edges it shares
-// lie on plane s; keys of points two slabs apart never meet), so split at
-// the slab S whose first vertex v halves the vertices: the vertices below v
-// take the triangles of slabs 0 .. S, the others those of slabs S .. end.
-// Each vertex sums its triangles in index order, as sumTriangleNormals does.
-void sumNormalsInTwoParts(MarchingCubes& planet, const std::vector<StreamedBuild::SlabStart>& slabs) {
+// sumTriangleNormals in parts at once, about one per worker. A triangle of
+// slab s uses only vertices made while slabs s - 1 and s were emitted (the
+// edges it shares lie on plane s; keys of points two slabs apart never meet),
+// so the vertices are split at slab starts into runs of about equal size:
+// the run from slab a's first vertex to slab b's takes the triangles of
+// slabs a .. b. Each vertex sums its triangles in index order, as
+// sumTriangleNormals does.
+void sumNormalsInParts(MarchingCubes& planet, const std::vector<StreamedBuild::SlabStart>& slabs) {
     const size_t counted = planet.countedIndices();
     const uint32_t vertexCount = static_cast<uint32_t>(planet.vertices.size());
-    if (slabs.size() < 4 || counted != planet.indices.size()) {
+    const size_t parts =
+        std::min<size_t>(static_cast<size_t>(tbb::this_task_arena::max_concurrency()), slabs.size() / 2);
+    if (parts < 2 || counted != planet.indices.size()) {
         planet.sumTriangleNormals();
         return;
     }
-    size_t split = 1;
-    while (split + 1 < slabs.size() && slabs[split].vertex < vertexCount / 2) {
-        ++split;
+    // splits[p]: the slab the part p's vertices start at (part 0 at vertex 0)
+    std::vector<size_t> splits{0};
+    for (size_t slab = 1; slab < slabs.size() && splits.size() < parts; ++slab) {
+        if (slabs[slab].vertex >= vertexCount / parts * splits.size()) {
+            splits.push_back(slab);
+        }
     }
-    const uint32_t splitVertex = slabs[split].vertex;
-    const size_t lowEnd = split + 1 < slabs.size() ? slabs[split + 1].index : counted;
-    tbb::parallel_invoke(
-        [&] { planet.sumTriangleNormals(0, lowEnd, 0, splitVertex); },
-        [&] { planet.sumTriangleNormals(slabs[split].index, counted, splitVertex, vertexCount); });
+    tbb::parallel_for(size_t{0}, splits.size(), [&](size_t p) {
+        const bool last = p + 1 == splits.size();
+        const size_t from = splits[p];
+        const size_t to = last ? slabs.size() : splits[p + 1];
+        const size_t firstIndex = p == 0 ? 0 : slabs[from].index;
+        const size_t endIndex = to + 1 < slabs.size() ? slabs[to + 1].index : counted;
+        planet.sumTriangleNormals(firstIndex, endIndex, p == 0 ? 0 : slabs[from].vertex,
+                                  last ? vertexCount : slabs[to].vertex);
+    });
 }
 
 } // namespace
@@ -940,7 +1129,7 @@ BuildStatus MarchingCubes::buildMeshArrays(const BuildControl& control) {
         // follow the triangle order, and then each vertex is normalised on
         // its own, so that step runs in parallel
         runStage(stageListener, BuildStage::Normals, [&] {
-            onWorkers([&] { sumNormalsInTwoParts(*this, slabStarts); });
+            onWorkers([&] { sumNormalsInParts(*this, slabStarts); });
             onWorkers([&] {
                 tbb::parallel_for(tbb::blocked_range<size_t>(0, vertices.size(), 8192),
                                   [&](const tbb::blocked_range<size_t>& range) {

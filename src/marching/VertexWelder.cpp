@@ -94,6 +94,22 @@ bool VertexWelder::fastKey(const glm::vec3& point, Key& key) {
     return coordinateKey(point.x, key.x) && coordinateKey(point.y, key.y) && coordinateKey(point.z, key.z);
 }
 
+bool VertexWelder::hasFastKey(const glm::vec3& point) {
+    Key key;
+    return fastKey(point, key);
+}
+
+void VertexWelder::reset() {
+    tables[0].clear();
+    tables[1].clear();
+    textKeys.clear();
+}
+
+uint32_t VertexWelder::findInLastSlab(const glm::vec3& point) const {
+    Key key;
+    return fastKey(point, key) ? tables[current].find(key, hashOf(key)) : emptySlot;
+}
+
 uint64_t VertexWelder::hashOf(const Key& key) {
     uint64_t h = key.x * 0x9E3779B97F4A7C15ull;
     h ^= (key.y + (h << 6) + (h >> 2)) * 0xC2B2AE3D27D4EB4Full;

@@ -46,6 +46,16 @@ public:
     // it makes points that weld).
     uint32_t weldOnEdge(const glm::vec3& point, int32_t axis, float lowEnd, float highEnd);
 
+    // Forgets every key, as a new welder would.
+    void reset();
+    // The vertex the slab begun last holds under point's fast key, or
+    // UINT32_MAX (none there, or a point outside the fast key range).
+    uint32_t findInLastSlab(const glm::vec3& point) const;
+    // Whether point takes an integer key; the others take their "%f" text.
+    static bool hasFastKey(const glm::vec3& point);
+    // Vertices welded by their text since the last reset.
+    size_t textKeyCount() const { return textKeys.size(); }
+
 private:
     struct Key {
         uint64_t x, y, z; // (micros << 1) | sign bit, per coordinate

@@ -190,6 +190,36 @@ TEST(FastBuild, matchesTheReferenceOverTheDesignerSets) {
     }
 }
 
+// The slabs are polygonised in chunks, one per worker, and joined: the mesh
+// is the reference's whatever the number of workers, also where points weld
+// across the planes between chunks (densities past the float range put every
+// point of an edge between two of them at its lower corner).
+TEST(FastBuild, matchesTheReferenceOnAnyNumberOfWorkers) {
+    const FastBuildCase cases[] = {
+        {"defaults", 40, [](MarchingCubes&) {}},
+        {"caves with mountains", 33,
+         [](MarchingCubes& p) {
+             p.enableCaves = true;
+             p.mountainHeight = 10.0f;
+             p.mountainRoughness = 1.0f;
+         }},
+        {"points welded at corners across planes", 31,
+         [](MarchingCubes& p) {
+             p.noiseScale = 1e37f;
+             p.capDepth = false;
+         }},
+    };
+    for (const FastBuildCase& c : cases) {
+        for (const uint32_t workers : {1u, 2u, 3u, 8u}) {
+            const std::string name = std::string(c.name) + ", " + std::to_string(workers) + " workers";
+            expectSameMesh({name.c_str(), c.gridDetail, [&](MarchingCubes& p) {
+                                c.edit(p);
+                                p.fillWorkers = workers;
+                            }});
+        }
+    }
+}
+
 TEST(FastBuild, anotherNoiseKindFallsBackToExactValues) {
     expectSameMesh({"Perlin noise", 24, [](MarchingCubes& p) { p.noiseSettings.noiseType = Perlin; }});
 }

@@ -55,13 +55,16 @@
 namespace {
 
 using terrain::meshHalfExtent;
-constexpr size_t batchBytes = size_t{4} << 20; // exact-value planes classified per batch
-// planes per batch at most; a cancel waits for at most this many: few while
-// one thread emits every slab beside a classifying one, so that the last
-// batch, which nothing overlaps, is short; more once slabs are emitted in
-// chunks, one per worker, so that a batch keeps every worker busy
+// How many planes a batch classifies, by the bytes of their exact values
+// and at most a count (a cancel waits for at most that many). Few while one
+// thread emits every slab beside a classifying one, so that the last batch,
+// which nothing overlaps, is short; more once slabs are emitted in chunks,
+// about one per worker, so that a batch keeps every worker busy (up to four
+// times the bytes, from sixteen workers on).
+constexpr size_t batchBytes = size_t{4} << 20;
 constexpr int32_t largestBatchInOrder = 8;
 constexpr int32_t largestBatchInChunks = 32;
+constexpr int32_t fewestChunkedSlabs = 4; // a smaller batch is emitted in order: its join would cost more
 constexpr int32_t rowsPerTask = 64; // rows whose samples share one batch of noise calls (fuller SIMD vectors)
 
 const Vertex newVertex = {
@@ -427,8 +430,9 @@ private:
     // the whole walk, which needs no join.
     bool polygoniseSlabsInOrder(PlaneRing& ring, int32_t from, int32_t to);
     BuildStatus stream();
-    // Whether one thread emits every slab, with two workers or fewer.
-    static bool emitsInOrder() { return tbb::this_task_arena::max_concurrency() <= 2; }
+    // Planes per batch, and whether one thread emits every slab, for this
+    // many workers (with two or fewer, the other one classifies ahead).
+    int32_t planesPerBatch(int32_t workers, bool inChunks) const;
     // Appends the chunks used[0 .. count), numbered after previous, to the mesh.
     void joinChunks(SlabChunk* const* used, int32_t count);
     void reportProgress(int32_t planesDone) const;
@@ -459,6 +463,7 @@ private:
     // with two workers or fewer the slabs are emitted in order, the other
     // worker classifying ahead: a join would cost more than it gains there
     std::unique_ptr<SlabChunk> inOrder; // holds the mesh arrays while they are emitted
+    bool inChunks = false;              // chosen by the workers and the batch size
     TextKeyNumbers textKeys;            // every text key of the mesh so far, with its vertex
 };
 
@@ -782,6 +787,14 @@ void StreamedBuild::emitCube(const CubeRows& rows, int32_t i, int32_t j, int32_t
     list.resize(end + cut.cornerCount);
 }
 
+int32_t StreamedBuild::planesPerBatch(int32_t workers, bool chunked) const {
+    const size_t planeBytes = static_cast<size_t>(sy) * sz * sizeof(float);
+    const size_t bytes =
+        chunked ? batchBytes * static_cast<size_t>(std::clamp(workers / 4, 1, 4)) : batchBytes;
+    return static_cast<int32_t>(std::clamp<size_t>(bytes / std::max<size_t>(planeBytes, 1), 2,
+                                                   chunked ? largestBatchInChunks : largestBatchInOrder));
+}
+
 int32_t StreamedBuild::chunksFor(int32_t workers, size_t edgeSlotBytes) {
     constexpr size_t slotMemory = size_t{64} << 20;
     const size_t affordable = slotMemory / std::max<size_t>(edgeSlotBytes, 1);
@@ -808,7 +821,7 @@ bool StreamedBuild::polygoniseSlabsInOrder(PlaneRing& ring, int32_t from, int32_
 }
 
 bool StreamedBuild::polygoniseSlabs(PlaneRing& ring, int32_t from, int32_t to) {
-    if (emitsInOrder()) {
+    if (!inChunks) {
         return polygoniseSlabsInOrder(ring, from, to);
     }
     const int32_t workers = tbb::this_task_arena::max_concurrency();
@@ -950,10 +963,9 @@ BuildStatus StreamedBuild::stream() {
         positions.reserve(std::max(planet.vertices.capacity(), MarchingCubes::reservedVertexCount(n)));
     }
 
-    const size_t planeBytes = static_cast<size_t>(sy) * sz * sizeof(float);
-    const int32_t batch =
-        static_cast<int32_t>(std::clamp<size_t>(batchBytes / std::max<size_t>(planeBytes, 1), 2,
-                                                emitsInOrder() ? largestBatchInOrder : largestBatchInChunks));
+    const int32_t workers = tbb::this_task_arena::max_concurrency();
+    inChunks = workers > 2 && planesPerBatch(workers, true) >= fewestChunkedSlabs;
+    const int32_t batch = planesPerBatch(workers, inChunks);
     // planes in use at once: the slabs being polygonised (a batch and one
     // plane) while the next batch is classified and finished ahead of them
     PlaneRing ring(sx, sy, sz, 2 * batch + 3);

@@ -15,10 +15,11 @@
 //   build shares: those are looked up among all earlier chunks.
 // Every other vertex is new, and new vertices keep their order, so numbering
 // them after the earlier chunks' gives the walk's numbers; the indices are
-// then renumbered in place.
+// renumbered as they are copied into the mesh.
 //
-// Cost: one pass over a chunk's vertices and one over its indices, and one
-// key lookup for each vertex of its first slab.
+// Cost: a few passes over a chunk's vertices and one over its indices, and
+// one key lookup for each vertex of its first slab; only a running sum over
+// the chunks is not shared out among the workers.
 #pragma once
 
 #include <cstddef>

@@ -43,6 +43,17 @@ std::unique_ptr<MarchingCubes> smallGenerator(int32_t gridDetail) {
     return generator;
 }
 
+// A generator for the tests that cap the address space: its builds run on
+// the calling thread alone. Workers start on demand and set up their
+// per-thread state when they first take part, so one a build brought in
+// after the cap would meet it there (glibc aborts when it cannot record a
+// thread's destructors), not where these tests look: in the build's arrays.
+std::unique_ptr<MarchingCubes> cappedGenerator(int32_t gridDetail) {
+    auto generator = smallGenerator(gridDetail);
+    generator->fillWorkers = 1;
+    return generator;
+}
+
 // Address space in use by this process, from /proc/self/statm.
 rlim_t addressSpaceInUse() {
     std::ifstream statm("/proc/self/statm");
@@ -133,7 +144,7 @@ TEST(MarchingCubesUpdate, largestGridBeyondMemoryRebuildsTheLastGoodSize) {
     }
     EXPECT_EXIT(
         {
-            auto generator = smallGenerator(20);
+            auto generator = cappedGenerator(20);
             captureStdout([&] { generator->update(); });
             const std::vector<Vertex> before = generator->vertices;
             const std::vector<uint32_t> beforeIndices = generator->indices;
@@ -177,7 +188,7 @@ TEST(MarchingCubesUpdate, meshTooLargeRebuildsTheLastGoodGrid) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            auto generator = smallGenerator(20);
+            auto generator = cappedGenerator(20);
             generator->noiseScale = -10.0f; // solid to the corners of the grid
             generator->enableCaves = true;
             generator->caveMaskCount = 0;

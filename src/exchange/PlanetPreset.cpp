@@ -527,8 +527,18 @@ bool applyPreset(const Preset& preset, PlanetSettings& settings, std::string& er
         }
     }
     for (const auto& [parameter, value] : preset.entries) {
-        const bool storedAlready = preset.unitColours && isColour(*parameter);
-        settings.valueOf(*parameter) = storedAlready ? value : storedFromText(*parameter, value);
+        if (preset.unitColours && isColour(*parameter)) {
+            // note: a unit colour is taken through the 0..255 component a save
+            // writes, so that saving and loading it again gives the same value
+            // (not every float in 0..1 is some component / 255; this moves it
+            // by at most one step of the float)
+            const glm::vec3& unit = std::get<glm::vec3>(value);
+            auto component = [](float part) { return static_cast<float>(static_cast<double>(part) * 255.0); };
+            settings.valueOf(*parameter) = storedFromText(
+                *parameter, glm::vec3(component(unit.x), component(unit.y), component(unit.z)));
+            continue;
+        }
+        settings.valueOf(*parameter) = storedFromText(*parameter, value);
     }
     return true;
 }

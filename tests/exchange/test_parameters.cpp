@@ -338,3 +338,22 @@ TEST(ColourUnits, WholeComponentsAreTheStoredEightBitValuesAndReadBack) {
     ASSERT_TRUE(parsePreset(R"({"version": 1, "grassCol": [19, 118, 0]})", preset, error)) << error;
     EXPECT_FALSE(applyPreset(preset, loaded, error));
 }
+
+// A version 1 preset holds colours as 0..1, and not every float there is a
+// 0..255 component over 255: such a colour, saved and loaded again, keeps
+// its value (it read back one float step away, so every save moved it).
+TEST(ColourUnits, AVersionOneColourSurvivesASaveAndALoad) {
+    Preset preset;
+    std::string error;
+    ASSERT_TRUE(parsePreset(R"({"version": 1, "grassCol": [0.31, 0.5, 0.9231033333]})", preset, error))
+        << error;
+    PlanetSettings loaded = marchingCubesDefaults();
+    ASSERT_TRUE(applyPreset(preset, loaded, error)) << error;
+    const glm::vec3 colour = std::get<glm::vec3>(valueNamed(loaded, "grassCol"));
+    EXPECT_NEAR(colour.z, 0.9231033333f, 1e-7f);
+    const std::string saved = presetText(loaded);
+    PlanetSettings reloaded = marchingCubesDefaults();
+    ASSERT_TRUE(parsePreset(saved, preset, error) && applyPreset(preset, reloaded, error)) << error;
+    EXPECT_EQ(std::get<glm::vec3>(valueNamed(reloaded, "grassCol")), colour);
+    EXPECT_EQ(presetText(reloaded), saved);
+}

@@ -429,6 +429,14 @@ private:
     // The same on this thread alone, straight into the mesh: one chunk for
     // the whole walk, which needs no join.
     bool polygoniseSlabsInOrder(PlaneRing& ring, int32_t from, int32_t to);
+    // Whether slabs from `slab` on, whose starts are in starts and whose
+    // last one ends at vertex end, kept the mesh within its budget; else the
+    // planet's overBudgetVertices is the count at the end of the first that
+    // crossed it.
+    // note: checked per slab, as a walk in order stops: the mesh stops at
+    // most one batch of slabs past its budget, well within a second of
+    // crossing it
+    bool withinBudget(const std::vector<SlabStart>& starts, size_t slab, size_t end) const;
     BuildStatus stream();
     // Planes per batch, and whether one thread emits every slab, for this
     // many workers (with two or fewer, the other one classifies ahead).
@@ -810,10 +818,18 @@ bool StreamedBuild::polygoniseSlabsInOrder(PlaneRing& ring, int32_t from, int32_
     }
     for (int32_t i = from; i < to; ++i) {
         polygoniseSlab(ring, i, *inOrder);
-        if (inOrder->positions.size() > planet.grantedVertices) {
-            // note: checked per slab, so the mesh stops at most one slab
-            // past its budget, well within a second of crossing it
-            planet.overBudgetVertices = inOrder->positions.size();
+        if (!withinBudget(inOrder->slabStarts, inOrder->slabStarts.size() - 1, inOrder->positions.size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StreamedBuild::withinBudget(const std::vector<SlabStart>& starts, size_t slab, size_t end) const {
+    for (; slab < starts.size(); ++slab) {
+        const size_t made = slab + 1 < starts.size() ? starts[slab + 1].vertex : end;
+        if (made > planet.grantedVertices) {
+            planet.overBudgetVertices = made;
             return false;
         }
     }
@@ -846,24 +862,10 @@ bool StreamedBuild::polygoniseSlabs(PlaneRing& ring, int32_t from, int32_t to) {
             polygoniseSlab(ring, i, *used[c]);
         }
     };
-    if (count == 1) {
-        emitChunk(0);
-    } else {
-        tbb::parallel_for(0, count, emitChunk);
-    }
+    tbb::parallel_for(0, count, emitChunk);
     const size_t slabsBefore = slabStarts.size();
     joinChunks(used.data(), count);
-    // note: checked per slab, as a walk in order would stop: the mesh stops
-    // at most one batch of slabs past its budget, well within a second of
-    // crossing it, and reports the count at the end of the slab that crossed
-    for (size_t slab = slabsBefore; slab < slabStarts.size(); ++slab) {
-        const size_t made = slab + 1 < slabStarts.size() ? slabStarts[slab + 1].vertex : positions.size();
-        if (made > planet.grantedVertices) {
-            planet.overBudgetVertices = made;
-            return false;
-        }
-    }
-    return true;
+    return withinBudget(slabStarts, slabsBefore, positions.size());
 }
 
 void StreamedBuild::joinChunks(SlabChunk* const* used, int32_t count) {

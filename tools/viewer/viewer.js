@@ -67,6 +67,7 @@ function setView(name) {
     }
     camera.updateMatrixWorld();
     controls.update();
+    settledFrames = 0;
 }
 
 function levelOf(tile) {
@@ -125,10 +126,6 @@ function silhouetteCheck() {
     const width = gl.drawingBufferWidth;
     const height = gl.drawingBufferHeight;
     const pixels = new Uint8Array(width * height * 4);
-    // note: drawn again just before it is read, with the camera the rays below
-    // use: between animation frames the drawing buffer may hold a frame drawn
-    // part way through a tile swap, or one the browser has already cleared
-    renderer.render(scene, camera);
     gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
     const bg = [Math.round(background.r * 255), Math.round(background.g * 255), Math.round(background.b * 255)];
     const radius = planet.nearestRadius * 0.995;
@@ -162,7 +159,9 @@ function silhouetteCheck() {
 window.viewer = {
     setView,
     setErrorTarget: (pixels) => { tiles.errorTarget = pixels; settledFrames = 0; },
-    state: () => lastState,
+    // note: settled as of now, not as of the last frame: right after a new
+    // view or error target the last frame's state still says the old one settled
+    state: () => ({ ...lastState, settled: settledFrames >= 5 }),
     silhouetteCheck,
 };
 

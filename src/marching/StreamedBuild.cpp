@@ -65,7 +65,12 @@ constexpr size_t batchBytes = size_t{4} << 20;
 constexpr int32_t largestBatchInOrder = 8;
 constexpr int32_t largestBatchInChunks = 32;
 constexpr int32_t fewestChunkedSlabs = 4; // a smaller batch is emitted in order: its join would cost more
-constexpr int32_t rowsPerTask = 64; // rows whose samples share one batch of noise calls (fuller SIMD vectors)
+// A task's rows share one batch of noise calls (fuller SIMD vectors). Each
+// worker keeps buffers sized for the largest batch it was given, for as long
+// as it lives, so a task holds at most the samples of 64 rows at Mesh Detail
+// 200: a large planet's build leaves no more behind than the default's.
+constexpr int32_t mostRowsPerTask = 64;
+constexpr int32_t mostSamplesPerTask = mostRowsPerTask * 201;
 
 const Vertex newVertex = {
     glm::vec3(0.0f), glm::vec3(0.5f), glm::vec2(0.0f), glm::vec3(0.0f), 0, 0, 0, 0,
@@ -989,6 +994,7 @@ BuildStatus StreamedBuild::stream() {
         return next;
     };
     // classify, then finish, row by row on the worker pool
+    const int32_t rowsPerTask = std::clamp(mostSamplesPerTask / sz, 1, mostRowsPerTask);
     auto produce = [&](const Batch& work) {
         const int32_t rows = (work.to - work.from) * sy;
         tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows, rowsPerTask),

@@ -145,9 +145,13 @@ class Soak:
         # library ahead of the sanitizer runtime; that order is harmless here.
         # Leaks are not checked: the GL driver keeps allocations until exit.
         # AddressSanitizer's quarantine keeps freed blocks resident; 32 MB of
-        # it (the default is 256) still catches a use soon after the free and
-        # leaves the resident size a measure of what the app holds.
-        env.setdefault("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0:quarantine_size_mb=32")
+        # it (the default is 256) still catches a use soon after the free.
+        # Its allocator also keeps the pages of freed blocks, a large build's
+        # arrays among them, for later blocks of their size unless it may
+        # hand them back at once: with both, the resident size is a measure
+        # of what the app holds.
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0:quarantine_size_mb=32:"
+                       "allocator_release_to_os_interval_ms=0")
         env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
         self.stdout_path = os.path.join(self.work, "stdout.txt")
         self.stderr_path = os.path.join(self.work, "stderr.txt")

@@ -66,9 +66,9 @@ constexpr int32_t largestBatchInOrder = 8;
 constexpr int32_t largestBatchInChunks = 32;
 constexpr int32_t fewestChunkedSlabs = 4; // a smaller batch is emitted in order: its join would cost more
 // A task's rows share one batch of noise calls (fuller SIMD vectors). Each
-// worker keeps buffers sized for the largest batch it was given, for as long
-// as it lives, so a task holds at most the samples of 64 rows at Mesh Detail
-// 200: a large planet's build leaves no more behind than the default's.
+// worker keeps buffers sized for the largest task it ran, for as long as it
+// lives, so a task holds at most the samples of 64 rows at Mesh Detail 200:
+// a large planet's build leaves no more behind than the default's.
 constexpr int32_t mostRowsPerTask = 64;
 constexpr int32_t mostSamplesPerTask = mostRowsPerTask * 201;
 
